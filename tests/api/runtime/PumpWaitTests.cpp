@@ -1,0 +1,25 @@
+// The library's waits measure time with the tick counter, which wraps to 0 after 49.7 days.
+
+#include "runtime/PumpWait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TickTest, TimeMeasuredAcrossTheCountersWrapIsTheTimeThatPassed) {
+    EXPECT_EQ(capi::TicksBetween(0xFFFFFFF0u, 0x00000005u), 21u);
+    EXPECT_EQ(capi::TicksBetween(0xFFFFFFFFu, 0x00000000u), 1u);
+    EXPECT_EQ(capi::TicksBetween(1000u, 1250u), 250u);
+}
+
+TEST(TickTest, APumpedWaitLastsItsTimeAndDispatchesWhatArrives) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0));
+    const DWORD start = GetTickCount();
+    capi::PumpWait(60);
+    EXPECT_GE(capi::TicksSince(start), 50u) << "the tick counter's grain is coarse";
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) << "dispatched during the wait";
+}
+
+}  // namespace
