@@ -5,6 +5,7 @@
 #include "WholeFile.h"
 
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <vector>
 
@@ -13,9 +14,33 @@ namespace {
 
 using spiflash::kPageSize;
 
+// The host's window of that title: its own process's first, then any. Another program's window
+// of the same title (a second copy of the host) would take the progress and hold every message on
+// its own thread's pace. The titles are read without sending anything: a thread of this process
+// that does not pump must not hold the download.
+HWND FindHostWindow(const wchar_t* title) {
+    struct Search {
+        const wchar_t* title;
+        HWND found;
+    } search{title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId()) return TRUE;
+            wchar_t text[256];
+            if (InternalGetWindowText(window, text, 256) <= 0 || std::wcscmp(text, search.title) != 0) return TRUE;
+            search.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found ? search.found : FindWindowW(nullptr, title);
+}
+
 class Progress {
 public:
-    explicit Progress(const wchar_t* title) : window_(FindWindowW(nullptr, title)) {}
+    explicit Progress(const wchar_t* title) : window_(FindHostWindow(title)) {}
 
     void Send(DownloadPhase phase, LPARAM value) const {
         if (window_) SendMessageW(window_, kProgressMessage, phase, value);

@@ -1,7 +1,9 @@
 // Downloads whose pages all verify, at once or after programming again: the progress messages,
-// what the flash holds afterwards and which pages were programmed.
+// what the flash holds afterwards and which pages were programmed; the host's own window of the
+// title taking them when another program has a window of that title too.
 
 #include "DownloadFixture.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -68,6 +70,47 @@ TEST_F(FpgaDownloadTest, DifferingPagesAreProgrammedOnceMoreInPageOrder) {
     EXPECT_EQ(window_.Messages().back().phase, 5u);
     EXPECT_EQ(chip_.Flash().Contents(7 * 256 + 100, 1)[0], Reversed(file[22 + 7 * 256 + 100 - 16]));
     EXPECT_EQ(chip_.Flash().Contents(3000 * 256, 1)[0], Reversed(file[22 + 3000 * 256 - 16]));
+}
+
+// Another program on the desktop with a window of the host's title, above the host's own (a second
+// copy of the host): the progress still reaches the window of the process that downloads.
+TEST_F(FpgaDownloadTest, ProgressGoesToTheCallingProgramsWindowOfTheTitle) {
+    wchar_t command[] = L"notepad.exe";
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION other{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other));
+    struct Found {
+        DWORD process;
+        HWND window;
+    } found{other.dwProcessId, nullptr};
+    const auto findOthersWindow = [&] {
+        EnumWindows(
+            [](HWND window, LPARAM context) -> BOOL {
+                auto& found = *reinterpret_cast<Found*>(context);
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                if (process != found.process || !IsWindowVisible(window)) return TRUE;
+                found.window = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found.window != nullptr;
+    };
+    EXPECT_TRUE(support::Eventually(findOthersWindow));
+    if (found.window) {
+        SetWindowTextW(found.window, window_.Title());
+        SetWindowPos(found.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        EXPECT_EQ(FindWindowW(nullptr, window_.Title()), found.window) << "the other program's window comes first";
+
+        EXPECT_TRUE(Download(PofImage(3000)));
+        ASSERT_FALSE(window_.Messages().empty()) << "no progress reached this program's window";
+        EXPECT_FALSE(window_.Phase(1).empty());
+        EXPECT_EQ(window_.Messages().back().phase, 5u);
+    }
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, INFINITE);
+    CloseHandle(other.hThread);
+    CloseHandle(other.hProcess);
 }
 
 }  // namespace
