@@ -5,6 +5,7 @@
 #include "BrevixCAPI.h"
 #include "BrevixCUsb.h"
 #include "DialogBench.h"
+#include "support/BoxWatcher.h"
 #include "main/Globals.h"
 #include "res/resource.h"
 #include "support/FolderTree.h"
@@ -19,11 +20,15 @@
 #include <framework/Seams.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace upgradetest {
@@ -310,6 +315,59 @@ protected:
     }
     UpgradeFiles files_;
     ChosenFile chosen_;
+};
+
+// The boxes a library shows for real (the program's own go to the bench's stand-in): each visible
+// message box of this process that `takes` accepts has its text and owner kept, then OK pressed,
+// from a thread of its own.
+class LibraryBoxes {
+public:
+    struct Box {
+        std::wstring text;
+        HWND owner;
+    };
+    // Every message box: a dialog with the box's text control (0xFFFF) and an OK button.
+    explicit LibraryBoxes(std::function<bool(HWND)> takes = [](HWND) { return true; })
+        : takes_(std::move(takes)), thread_([this] {
+              while (!done_) {
+                  ::EnumWindows(&LibraryBoxes::Answer, reinterpret_cast<LPARAM>(this));
+                  ::Sleep(50);
+              }
+          }) {}
+    ~LibraryBoxes() {
+        done_ = true;
+        thread_.join();
+    }
+    std::vector<Box> Boxes() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return boxes_;
+    }
+
+private:
+    static BOOL CALLBACK Answer(HWND window, LPARAM self) {
+        auto* boxes = reinterpret_cast<LibraryBoxes*>(self);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process != ::GetCurrentProcessId() || !::IsWindowVisible(window) ||
+            support::gui::ClassName(window) != L"#32770" || ::GetDlgItem(window, 0xFFFF) == nullptr ||
+            ::GetDlgItem(window, IDOK) == nullptr || !boxes->takes_(window))
+            return TRUE;
+        {
+            std::lock_guard<std::mutex> lock(boxes->lock_);
+            if (boxes->answered_.insert(window).second)
+                boxes->boxes_.push_back({support::MessageBoxText(window), ::GetWindow(window, GW_OWNER)});
+        }
+        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+
+    const std::function<bool(HWND)> takes_;
+    std::atomic<bool> done_{false};
+    // Guarded by lock_: written by the answering thread, read by the test.
+    std::mutex lock_;
+    std::vector<Box> boxes_;
+    std::set<HWND> answered_;
+    std::thread thread_;
 };
 
 }  // namespace upgradetest

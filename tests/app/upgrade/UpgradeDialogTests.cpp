@@ -9,55 +9,11 @@
 #include "support/gui/Seams.h"
 #include "UpgradeBench.h"
 
-#include <atomic>
 #include <ctime>
-#include <mutex>
-#include <thread>
 
 using namespace upgradetest;
 
 namespace {
-
-// Answers the library's own boxes captioned "Error" (outside the framework's) and keeps their texts.
-class LibraryBoxes {
-public:
-    LibraryBoxes()
-        : thread_([this] {
-              while (!done_) {
-                  ::EnumWindows(&LibraryBoxes::Answer, reinterpret_cast<LPARAM>(this));
-                  ::Sleep(50);
-              }
-          }) {}
-    ~LibraryBoxes() {
-        done_ = true;
-        thread_.join();
-    }
-    std::vector<std::wstring> Texts() {
-        std::lock_guard<std::mutex> lock(lock_);
-        return texts_;
-    }
-
-private:
-    static BOOL CALLBACK Answer(HWND window, LPARAM self) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        if (process != ::GetCurrentProcessId() || !::IsWindowVisible(window) ||
-            support::gui::ClassName(window) != L"#32770" || support::gui::WindowText(window) != L"Error")
-            return TRUE;
-        auto* boxes = reinterpret_cast<LibraryBoxes*>(self);
-        {
-            std::lock_guard<std::mutex> lock(boxes->lock_);
-            boxes->texts_.push_back(support::MessageBoxText(window));
-        }
-        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
-        return TRUE;
-    }
-
-    std::atomic<bool> done_{false};
-    std::mutex lock_;
-    std::vector<std::wstring> texts_;
-    std::thread thread_;
-};
 
 TEST_F(UpgradeDialogTest, BrowseTakesOnlyNamesWithTheModelsMarker) {
     StartTester(3);
@@ -333,7 +289,8 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
     sim::FullTester& tester = StartTester(3);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 6000);
     BoxAnswers boxes;
-    LibraryBoxes libraryBoxes;
+    // The library's own boxes captioned "Error" (outside the framework's).
+    LibraryBoxes libraryBoxes([](HWND box) { return support::gui::WindowText(box) == L"Error"; });
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
         const auto endedAsFailure = [&](const wchar_t* text, const wchar_t* caption) {
@@ -397,7 +354,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         support::gui::PumpFor(2500);
         EXPECT_EQ(ElapsedShown(panel), shown) << "the elapsed-time timer stopped";
     });
-    EXPECT_TRUE(libraryBoxes.Texts().empty());
+    EXPECT_TRUE(libraryBoxes.Boxes().empty());
     EXPECT_TRUE(Logs(L"Upgrade_*.log").empty());
 }
 

@@ -9,64 +9,11 @@
 #include "UpgradeBench.h"
 
 #include <atomic>
-#include <mutex>
-#include <set>
 #include <thread>
 
 using namespace upgradetest;
 
 namespace {
-
-// The boxes the Windows 7 library shows for real (the program's own go to the bench's stand-in):
-// each one's text and owner kept, then OK pressed, from a thread of their own.
-class LibraryBoxes {
-public:
-    LibraryBoxes()
-        : thread_([this] {
-              while (!done_) {
-                  ::EnumWindows(&LibraryBoxes::Answer, reinterpret_cast<LPARAM>(this));
-                  ::Sleep(50);
-              }
-          }) {}
-    ~LibraryBoxes() {
-        done_ = true;
-        thread_.join();
-    }
-    struct Box {
-        std::wstring text;
-        HWND owner;
-    };
-    std::vector<Box> Boxes() {
-        std::lock_guard<std::mutex> lock(lock_);
-        return boxes_;
-    }
-
-private:
-    static BOOL CALLBACK Answer(HWND window, LPARAM self) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        // A message box: a dialog with the box's text control (0xFFFF) and an OK button.
-        if (process != ::GetCurrentProcessId() || !::IsWindowVisible(window) ||
-            support::gui::ClassName(window) != L"#32770" || ::GetDlgItem(window, 0xFFFF) == nullptr ||
-            ::GetDlgItem(window, IDOK) == nullptr)
-            return TRUE;
-        auto* boxes = reinterpret_cast<LibraryBoxes*>(self);
-        {
-            std::lock_guard<std::mutex> lock(boxes->lock_);
-            if (boxes->answered_.insert(window).second)
-                boxes->boxes_.push_back({support::MessageBoxText(window), ::GetWindow(window, GW_OWNER)});
-        }
-        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
-        return TRUE;
-    }
-
-    std::atomic<bool> done_{false};
-    // Guarded by lock_: written by the answering thread, read by the test.
-    std::mutex lock_;
-    std::vector<Box> boxes_;
-    std::set<HWND> answered_;
-    std::thread thread_;
-};
 
 TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToItsCompletionBox) {
     sim::FullTester& tester = StartTester(1);
