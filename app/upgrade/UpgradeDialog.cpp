@@ -12,6 +12,7 @@
 #include <BrevixCFlash.h>
 #include <BrevixTWin7.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -160,6 +161,15 @@ BOOL CUpgradeDialog::OnInitDialog() {
     infoGrid.ResizeColumn(-1, kSideHeadingWidth);
     infoGrid.ResizeColumn(0, kValueColumnWidth);
     infoGrid.ResizeRow(-1, 0);
+    // The frame gives the grid its place; where it is larger than the cells the grid shrinks to
+    // them, so that no bare strip of the grid stands beside or below its rows.
+    CRect outer, inner;
+    infoGrid.GetWindowRect(&outer);
+    infoGrid.GetClientRect(&inner);
+    const int cellsWidth = kSideHeadingWidth + kValueColumnWidth + outer.Width() - inner.Width();
+    const int cellsHeight = 2 * kRowHeight + outer.Height() - inner.Height();
+    infoGrid.SetWindowPos(nullptr, 0, 0, std::min(frame.Width(), cellsWidth), std::min(frame.Height(), cellsHeight),
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int font = infoGrid.RegisterFont(L"Arial ", kFontHeight, kFontWeight);
     for (int row = 0; row < 2; ++row) {
         infoGrid.ResizeRow(row, kRowHeight);

@@ -182,6 +182,14 @@ TEST_F(UpgradeDialogTest, SystemInformationBoxShowsModelAndVersionFromTheStartTh
             support::gui::SavePng(grid, support::gui::PicturePath(std::wstring(L"vorels-upgrade-info-") + when));
             EXPECT_GT(DarkPixels(grid, RECT{152, 0, grid.width, 25}), 20) << when << ": the model is drawn";
             EXPECT_GT(DarkPixels(grid, RECT{152, 25, grid.width, 50}), 20) << when << ": the version is drawn";
+            // The grid ends with its cells: no line or column of it is bare white from end to end.
+            const auto bare = [&](int x0, int y0, int dx, int dy, int n) {
+                for (int k = 0; k < n; ++k)
+                    if (grid.At(x0 + dx * k, y0 + dy * k) != RGB(255, 255, 255)) return false;
+                return true;
+            };
+            for (int x = 0; x < grid.width; ++x) ASSERT_FALSE(bare(x, 0, 0, 1, grid.height)) << when << ": column " << x;
+            for (int y = 0; y < grid.height; ++y) ASSERT_FALSE(bare(0, y, 1, 0, grid.width)) << when << ": row " << y;
         };
         expectShown(L"start");
 
