@@ -9,6 +9,7 @@
 #include "UpgradeBench.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace upgradetest;
@@ -42,6 +43,10 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToI
         std::atomic<bool> moved{false};
         std::atomic<int> refusedQuits{0};
         std::atomic<bool> watched{false};
+        // What the watcher read, for a failure's message: the statuses in turn, and how many reads.
+        std::mutex seenLock;
+        std::vector<std::wstring> seen;
+        int reads = 0;
         std::thread watcher([&] {
             HWND window = dialog.GetSafeHwnd();
             HWND status = panel.GetDlgItem(IDC_UPGRADE_STATUS)->GetSafeHwnd();
@@ -51,7 +56,13 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToI
             while (running && !moved) {
                 const int elapsed = ElapsedSeconds(support::gui::WindowText(elapsedText));
                 const int position = int(::SendMessageW(progress, PBM_GETPOS, 0, 0));
-                if (support::gui::WindowText(status) == L"Status: Upgrade FPGA file") {
+                const std::wstring statusText = support::gui::WindowText(status);
+                {
+                    std::lock_guard<std::mutex> lock(seenLock);
+                    if (seen.empty() || seen.back() != statusText) seen.push_back(statusText);
+                    reads++;
+                }
+                if (statusText == L"Status: Upgrade FPGA file") {
                     if (firstElapsed < 0) firstElapsed = elapsed, firstPosition = position;
                     else if (elapsed > firstElapsed + 1 && position > firstPosition) moved = true;
                 }
@@ -70,7 +81,10 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToI
         // is done, or the two threads would wait for each other.
         EXPECT_TRUE(support::gui::PumpUntil([&] { return watched.load(); }, DWORD(support::kPatience.count())));
         watcher.join();
-        EXPECT_TRUE(moved) << "progress and elapsed time moved while pages were programmed";
+        std::wstring statuses;
+        for (const std::wstring& text : seen) statuses += L"[" + text + L"] ";
+        EXPECT_TRUE(moved) << "progress and elapsed time moved while pages were programmed; " << reads
+                           << " reads saw " << statuses;
         EXPECT_EQ(refusedQuits, 2) << "File > Exit and Alt+F4 answered while pages were programmed";
         for (int id : {IDC_UPGRADE_BUTTON, IDCANCEL, IDC_UPGRADE_BROWSE})
             EXPECT_FALSE(support::gui::IsEnabled(panel.GetSafeHwnd(), id)) << id << " looks as it works: disabled";
