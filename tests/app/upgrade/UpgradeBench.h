@@ -5,6 +5,7 @@
 #include "BrevixCAPI.h"
 #include "BrevixCUsb.h"
 #include "DialogBench.h"
+#include "ProgramRun.h"
 #include "support/BoxWatcher.h"
 #include "main/Globals.h"
 #include "res/resource.h"
@@ -99,16 +100,6 @@ inline void TypePath(CUpgradeDialog& panel, const std::wstring& path) {
     support::gui::PressKey(edit, VK_END);
     support::gui::PressKey(edit, VK_HOME, support::gui::Modifiers{false, true, false});
     support::gui::TypeText(edit, path);
-}
-
-// A key of the real keyboard pressed or released: the system queues it to the foreground window's
-// thread and GetAsyncKeyState sees it from then on.
-inline void RealKey(WORD vk, bool up) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ::SendInput(1, &input, sizeof input);
 }
 
 inline void RealKeyTap(WORD vk) {

@@ -3,7 +3,7 @@
 // library re-sends the first chunk and reports "erasing" every second, and none of that is
 // progress. Once the page's bound has passed, Cancel is offered and says what leaving may leave on
 // the tester, Cancel ends the transfer, a quit asks and ends it, and after `fail none` the next
-// Upgrade passes. A loss ends the download with the loss's box and the page saying it failed; a
+// Upgrade passes; in Vorels-NIC.exe itself, the real keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the page saying it failed; a
 // change of the calendar clock offers nothing.
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
@@ -87,7 +87,8 @@ protected:
     // The page of FPGA Upgrade shown by a click, its file chosen and Upgrade clicked, the unit made
     // silent by the simulator's command: the first chunk taken and nothing answered, the library
     // reporting that the unit erases.
-    void StartSilentDownload(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+    // With `byKeys` the operator reaches Upgrade by Tab from Browse and presses it with Space.
+    void StartSilentDownload(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel, bool byKeys = false) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
         ASSERT_TRUE(panel.IsWindowVisible());
@@ -95,7 +96,14 @@ protected:
         ASSERT_FALSE(Text(panel, IDC_UPGRADE_PATH).empty());
         ASSERT_EQ(control_->Execute("fail silent").find("ok"), 0u);
         tester_->Usb()->ClearReceived();
-        Click(panel, IDC_UPGRADE_BUTTON);
+        if (byKeys) {
+            dialog.SetForegroundWindow();
+            ASSERT_TRUE(TabTo(panel.upgradeButton.GetSafeHwnd())) << "Tab reaches Upgrade";
+            RealKeyTap(VK_SPACE);
+            support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs);
+        } else {
+            Click(panel, IDC_UPGRADE_BUTTON);
+        }
         started_ = std::chrono::steady_clock::now();
         ASSERT_TRUE(panel.downloadRunning);
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
@@ -125,6 +133,18 @@ protected:
             EXPECT_EQ(packet.bytes[2] | packet.bytes[3] << 8, 0) << "only chunk 0 went";
         }
     }
+    // Tab pressed on the real keyboard until the focus is on the control; false when a round of
+    // the dialog's stops never reached it.
+    static bool TabTo(HWND control) {
+        for (int press = 0; press < 40; ++press) {
+            support::gui::PumpPending();
+            if (::GetFocus() == control) return true;
+            RealKeyTap(VK_TAB);
+            support::gui::PumpUntil([] { return ::GetAsyncKeyState(VK_TAB) >= 0; }, kPatienceMs);
+            support::gui::PumpFor(50);
+        }
+        return ::GetFocus() == control;
+    }
     bool InNicMode(uint32_t streamControl) {
         return (tester_->Device().Registers().Get(streamControl) & kNicMode) != 0;
     }
@@ -141,7 +161,7 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
     const ProgramLogLines log;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
+        StartSilentDownload(dialog, panel, true);
         if (HasFatalFailure()) return;
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         EXPECT_FALSE(cancel.IsWindowEnabled()) << "a download that has just begun is not left";
@@ -161,8 +181,11 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
         support::gui::PumpPending();
         SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-stalled-cancel-offered");
 
-        // The real mouse on Cancel: the transfer ends within a few seconds, with the failure box.
+        // The keyboard that pressed Upgrade reaches the offered Cancel too.
         dialog.SetForegroundWindow();
+        EXPECT_TRUE(TabTo(cancel.GetSafeHwnd())) << "Tab reaches Cancel";
+
+        // The real mouse on Cancel: the transfer ends within a few seconds, with the failure box.
         CRect button;
         cancel.GetWindowRect(&button);
         const size_t copies = tester_->Usb()->ReceivedCount();
@@ -288,6 +311,98 @@ TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadOffersNoCancel) {
         EXPECT_FALSE(offered);
         EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 1u) << "ended by the page's time-out";
     });
+}
+
+// Vorels-NIC.exe itself, by the real mouse and keyboard alone: Browse's file dialog answered by
+// typing the image's path, Upgrade against the silent unit, the bound waited out on the real clock,
+// then Alt+F4 and Yes. The process ends, with both of the tester's ports out of NIC mode and the
+// unit taking nothing more.
+TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProgressAndTheProcess) {
+    const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", image_);
+    ProgramRun program;
+    ASSERT_TRUE(program.Started());
+    HWND main = program.WaitForWindow(L"#32770", L"Vorels-NIC");
+    ASSERT_NE(main, nullptr);
+    // The page's controls, found from outside: the upgrade page is the child dialog holding them.
+    HWND page = nullptr;
+    for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::GetDlgItem(child, IDC_UPGRADE_BROWSE) != nullptr) page = child;
+    ASSERT_NE(page, nullptr);
+    HWND browse = ::GetDlgItem(page, IDC_UPGRADE_BROWSE);
+    HWND upgrade = ::GetDlgItem(page, IDC_UPGRADE_BUTTON);
+    HWND cancel = ::GetDlgItem(page, IDCANCEL);
+    HWND status = ::GetDlgItem(page, IDC_UPGRADE_STATUS);
+    // The start-up's media detection holds the window a while, its panel on top; the page opens
+    // with it.
+    const auto detecting = [main] {
+        bool shown = false;
+        ::EnumChildWindows(
+            main,
+            [](HWND child, LPARAM shown) -> BOOL {
+                if (::IsWindowVisible(child) && support::gui::WindowText(child) == L"Detecting media, please wait!")
+                    *reinterpret_cast<bool*>(shown) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&shown));
+        return shown;
+    };
+    ASSERT_TRUE(support::Eventually([&] {
+        return support::gui::WindowText(::GetDlgItem(main, IDC_PANEL_TITLE)) == L"FPGA Upgrade" &&
+               ::IsWindowVisible(browse) && ::IsWindowEnabled(page) && !detecting();
+    }));
+
+    // Browse, the path typed into the file dialog, Return.
+    HWND open = nullptr;
+    for (int attempt = 0; attempt < 5 && open == nullptr; ++attempt) {
+        ::SetForegroundWindow(main);
+        RealClick(browse);
+        open = program.WaitForWindow(L"#32770", L"Open", std::chrono::seconds(5));
+    }
+    ASSERT_NE(open, nullptr) << "Browse opens the file dialog";
+    ASSERT_TRUE(support::Eventually([&] { return ::GetForegroundWindow() == open; }));
+    RealType(image);
+    RealKey(VK_RETURN, false);
+    RealKey(VK_RETURN, true);
+    HWND path = ::GetDlgItem(page, IDC_UPGRADE_PATH);
+    // The edit's text is its own, not its caption: asked for by a message, as across programs.
+    const auto pathText = [path] {
+        wchar_t text[MAX_PATH] = {};
+        DWORD_PTR length = 0;
+        ::SendMessageTimeoutW(path, WM_GETTEXT, MAX_PATH, LPARAM(text), SMTO_ABORTIFHUNG, 5000, &length);
+        return std::wstring(text);
+    };
+    ASSERT_TRUE(support::Eventually([&] { return pathText() == image; })) << pathText();
+
+    ASSERT_EQ(control_->Execute("fail silent").find("ok"), 0u);
+    tester_->Usb()->ClearReceived();
+    ::SetForegroundWindow(main);
+    RealClick(upgrade);
+    ASSERT_TRUE(support::Eventually([&] { return support::gui::WindowText(status) == L"Status: Erasing"; }));
+    ASSERT_TRUE(InNicMode(kStreamControlA));
+
+    // The bound, on the real clock: Cancel is offered.
+    EXPECT_TRUE(support::Eventually([&] { return ::IsWindowEnabled(cancel) && ::IsWindowVisible(cancel); },
+                                    std::chrono::milliseconds(kOfferWaitMs)));
+    const size_t copies = tester_->Usb()->ReceivedCount();
+    HWND question = nullptr;
+    for (int attempt = 0; attempt < 5 && question == nullptr; ++attempt) {
+        ::SetForegroundWindow(main);
+        ASSERT_TRUE(support::Eventually([&] { return ::GetForegroundWindow() == main; }));
+        RealKey(VK_MENU, false);
+        RealKey(VK_F4, false);
+        RealKey(VK_F4, true);
+        RealKey(VK_MENU, true);
+        question = program.WaitForWindow(L"#32770", L"Message", std::chrono::seconds(5));
+    }
+    ASSERT_NE(question, nullptr) << "Alt+F4 asks";
+    EXPECT_EQ(BoxText(question).find(L"The upgrade has made no progress for a while"), 0u) << BoxText(question);
+    RealClick(::GetDlgItem(question, IDYES));
+    EXPECT_EQ(program.WaitForExit(), 0u) << "the process ends";
+    EXPECT_FALSE(InNicMode(kStreamControlA));
+    EXPECT_FALSE(InNicMode(kStreamControlB));
+    const std::vector<sim::UsbPacket> received = tester_->Usb()->Received();
+    EXPECT_LE(received.size(), copies + 1) << "the transfer ended with the program";
+    for (const sim::UsbPacket& packet : received) EXPECT_EQ(packet.bytes[2] | packet.bytes[3] << 8, 0);
 }
 
 }  // namespace
