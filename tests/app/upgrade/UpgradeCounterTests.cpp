@@ -149,6 +149,38 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
     });
 }
 
+// With its USB unit unplugged a Brevix-H refuses the FPGA download; once its failure box is answered
+// the counters move again at once and the tester's counters are polled again.
+TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCountersBack) {
+    sim::FullTester& tester = StartTester(3);
+    ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        tester.Usb()->Unplug();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, kPatienceMs));
+        const auto answered = sim::Tester::Clock::now();
+        const DWORD answeredTick = ::GetTickCount();
+        ASSERT_FALSE(dialog.TesterLost()) << "the unit's absence is no loss of the tester";
+
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        const std::wstring before = Row(dialog, counters::kRxPacketRow);
+        EXPECT_TRUE(support::gui::PumpUntil(
+            [&] { return Row(dialog, counters::kRxPacketRow) != before && ::GetTickCount() - answeredTick <= 3000; },
+            3000))
+            << "the counters froze after the refused download: " << before;
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return CounterPolls(tester, answered) >= 2; }, kPatienceMs))
+            << "the tester's counters were not polled again";
+        EXPECT_EQ(L"", ShownNote(dialog.portCounterWindow.GetSafeHwnd()));
+        tester.Usb()->PlugIn();
+    });
+}
+
 // A Brevix-CF's FPGA download through the device API (off Windows 7) stops the library's pollers
 // for good: once it has passed, the counter page says that nothing it shows is live and how to bring
 // it back, in either language, and the rates read 0; Reconnect, offered meanwhile, brings the
