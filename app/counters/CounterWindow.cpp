@@ -86,7 +86,7 @@ void CCounterWindow::LayOut() {
     }
     CRect client;
     GetClientRect(&client);
-    // The note, when it says something, runs below the toolbar at the height the template gives it.
+    // The note, when it says something, runs below the toolbar, three lines high.
     CWnd* note = GetDlgItem(IDC_COUNTER_NOTE);
     if (note != nullptr && (note->GetStyle() & WS_VISIBLE) != 0) {
         CRect noteArea(0, 0, 0, kNoteHeight);

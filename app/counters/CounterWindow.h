@@ -51,10 +51,8 @@ public:
     // stops its pollers, and only a new connection starts them): the rates read 0 and the page's
     // note says what brings the rows back, until a connect clears it.
     void SetCountersStopped(bool stopped);
-    bool CountersStopped() const { return countersStopped_; }
     // The note over the rows, in the current language: what keeps them from being live (a
     // download's hold on the refresh, the stopped counters), or empty and hidden when they are.
-    CString NoteText() const;
     void ShowNote();
     // The flow control the last Apply (or the start-up) sent to each port; the row shows the shown
     // port's.
@@ -115,6 +113,7 @@ private:
     // stopped for good.
     bool CountersLive() const { return !testerLost_ && !countersStopped_; }
     void ShowRatesStopped();
+    CString NoteText() const;
 
     bool linkReported_ = false;
     bool testerLost_ = false;

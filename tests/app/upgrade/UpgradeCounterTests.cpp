@@ -219,7 +219,10 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
             << "the note reads: " << ShownNote(pageWindow);
 
         // The refresh runs while the tester counts three seconds more of Port A's frames: the rows
-        // stand, the rates read 0, and the tester sees no counter poll.
+        // stand, the rates read 0, and the tester sees no counter poll. The first tick after the
+        // download shows the library's last poll, which may have come after the last tick before it.
+        const int released = charts::chartData.samples;
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return charts::chartData.samples > released; }, kPatienceMs));
         const auto stopped = sim::Tester::Clock::now();
         const std::wstring shown = Row(dialog, counters::kRxPacketRow);
         const int samples = charts::chartData.samples;
