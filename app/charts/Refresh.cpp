@@ -20,10 +20,9 @@ bool RefreshRunning() { return running; }
 bool RefreshHeld() { return held; }
 
 void HoldRefresh(bool hold) {
-    held = false;
-    if (hold) SetRefreshRunning(false);
+    // The followers hear the change with the hold as it now is: the pages say that they are held.
     held = hold;
-    if (!hold) SetRefreshRunning(true);
+    SetRefreshRunning(!hold);
 }
 
 void SetRefreshRunning(bool on) {

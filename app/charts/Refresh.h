@@ -13,7 +13,8 @@ bool RefreshRunning();
 // is held, nothing starts it: the followers hear it stays stopped.
 void SetRefreshRunning(bool running);
 // A download holds the refresh stopped until it ends (either Update button pressed meanwhile
-// changes nothing); released, the refresh runs again.
+// changes nothing); released, the refresh runs again. Followers hear either change with
+// RefreshHeld already telling the new state.
 void HoldRefresh(bool held);
 bool RefreshHeld();
 

@@ -20,6 +20,9 @@ constexpr DWORD kTreeExtendedStyle = 0x90002;
 constexpr int kLabelColumnWidth = 221;
 constexpr int kValueColumnWidth = 130;
 constexpr UINT_PTR kRefreshTimer = 1;
+// The note's height in dialog units (three lines of the page's font) and its margin in pixels.
+constexpr int kNoteHeight = 24;
+constexpr int kNoteMargin = 4;
 constexpr UINT kRefreshPeriod = 1000;
 // A refresh comes this long after a whole second of the clock: each sample falls in a second of its
 // own, so that no two samples of the chart's history share a time label, however late a tick came.
@@ -30,6 +33,11 @@ UINT UntilNextSecond() {
     ::GetLocalTime(&now);
     return kRefreshPeriod - now.wMilliseconds + kAfterWholeSecond;
 }
+
+// The rows of the rates the library keeps from its last poll: they move nothing the program knows
+// of once the counters are no longer read.
+constexpr int kRateRows[] = {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
+                             counters::kRxPacketRateRow};
 
 // Process-wide, like the counters they mirror; GUI thread only.
 std::array<counters::DisplayRecord, 2> displayTable{};
@@ -78,6 +86,16 @@ void CCounterWindow::LayOut() {
     }
     CRect client;
     GetClientRect(&client);
+    // The note, when it says something, runs below the toolbar, three lines high.
+    CWnd* note = GetDlgItem(IDC_COUNTER_NOTE);
+    if (note != nullptr && (note->GetStyle() & WS_VISIBLE) != 0) {
+        CRect noteArea(0, 0, 0, kNoteHeight);
+        MapDialogRect(&noteArea);
+        noteArea = CRect(kNoteMargin, top + kNoteMargin, std::max(client.right - kNoteMargin, LONG(kNoteMargin)),
+                         top + kNoteMargin + noteArea.Height());
+        note->MoveWindow(&noteArea, TRUE);
+        top = noteArea.bottom + kNoteMargin;
+    }
     const CRect area(0, top, client.right, std::max(client.bottom, static_cast<LONG>(top)));
     CRect now;
     counterTree.GetWindowRect(&now);
@@ -168,15 +186,13 @@ void CCounterWindow::Refresh() {
             blockRounds[p] = pollRoundTracker.RoundOf(p, block, rates, pollRound);
         }
     }
-    if (testerLost_) {
-        // The library keeps the last poll's rates; a lost tester moves nothing the program knows of.
+    if (!CountersLive()) {
+        // The library keeps the last poll's rates; a lost tester, or one whose counters are no
+        // longer read, moves nothing the program knows of.
         for (counters::DisplayRecord& record : displayTable) {
-            for (int row : {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
-                            counters::kRxPacketRateRow}) {
-                record[row] = 0;
-            }
+            for (int row : kRateRows) record[row] = 0;
         }
-        // Nothing is known of the lost seconds: the lines take a gap, and count anew once it answers.
+        // Nothing is known of these seconds: the lines take a gap, and count anew once it answers.
         charts::BreakLineReferences(pollRound);
     }
     charts::AddChartSample(displayTable[0].data(), displayTable[1].data(), charts::ChartTimeNow(), blockRounds);
@@ -218,11 +234,42 @@ void CCounterWindow::SetTesterLost(bool lost) {
     if (!lost && !IsDemoMode()) charts::BreakLineReferences(BrevixC_ReadCounterPollRounds());
     if (counterTree.GetSafeHwnd() == nullptr) return;
     ShowLinkRows();
-    if (!lost) return;
-    for (int row : {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
-                    counters::kRxPacketRateRow}) {
-        SetRowValue(row, L"0");
-    }
+    if (lost) ShowRatesStopped();
+}
+
+void CCounterWindow::SetCountersStopped(bool stopped) {
+    countersStopped_ = stopped;
+    if (counterTree.GetSafeHwnd() == nullptr) return;
+    if (stopped) ShowRatesStopped();
+    ShowNote();
+}
+
+void CCounterWindow::ShowRatesStopped() {
+    for (int row : kRateRows) SetRowValue(row, L"0");
+}
+
+CString CCounterWindow::NoteText() const {
+    CString text;
+    // A download's hold comes first: its end releases the refresh, and what then keeps the rows
+    // from being live is told after it.
+    if (charts::RefreshHeld()) text.LoadString(IDS_COUNTER_REFRESH_HELD);
+    else if (countersStopped_) text.LoadString(IDS_COUNTER_READING_STOPPED);
+    return text;
+}
+
+void CCounterWindow::ShowNote() {
+    CWnd* note = GetDlgItem(IDC_COUNTER_NOTE);
+    if (note == nullptr) return;
+    const CString text = NoteText();
+    CString shown;
+    note->GetWindowText(shown);
+    const bool visible = (note->GetStyle() & WS_VISIBLE) != 0;
+    if (shown == text && visible == !text.IsEmpty()) return;
+    note->SetWindowText(text);
+    note->ShowWindow(text.IsEmpty() ? SW_HIDE : SW_SHOW);
+    // The tree gives the note its place, or takes it back.
+    LayOut();
+    Invalidate();
 }
 
 counters::PortLink CCounterWindow::ShownLink(int shownPort) const {
@@ -279,6 +326,7 @@ void CCounterWindow::FollowRefresh(bool running) {
         KillTimer(kRefreshTimer);
     }
     ReplaceImages(counterToolBar, m_toolBarImages, running ? IDB_COUNTER_TOOLBAR_UPDATING : IDB_COUNTER_TOOLBAR);
+    ShowNote();
     Invalidate();
 }
 

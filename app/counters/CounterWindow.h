@@ -47,6 +47,13 @@ public:
     void SetTesterLost(bool lost);
     bool TesterLost() const { return testerLost_; }
     counters::PortLink ShownLink(int port) const;
+    // The library reads the tester's counters no more (an FPGA download through its registers
+    // stops its pollers, and only a new connection starts them): the rates read 0 and the page's
+    // note says what brings the rows back, until a connect clears it.
+    void SetCountersStopped(bool stopped);
+    // The note over the rows, in the current language: what keeps them from being live (a
+    // download's hold on the refresh, the stopped counters), or empty and hidden when they are.
+    void ShowNote();
     // The flow control the last Apply (or the start-up) sent to each port; the row shows the shown
     // port's.
     void SetFlowControl(int port, bool enabled);
@@ -102,8 +109,15 @@ private:
     void FollowRefresh(bool running);
     static void ReplaceImages(CToolBarCtrl& toolbar, CImageList& owner, UINT bitmapId);
 
+    // Whether the tester's counters reach the library: not while it is lost or its pollers are
+    // stopped for good.
+    bool CountersLive() const { return !testerLost_ && !countersStopped_; }
+    void ShowRatesStopped();
+    CString NoteText() const;
+
     bool linkReported_ = false;
     bool testerLost_ = false;
+    bool countersStopped_ = false;
     // Unknown (-1) until something was sent, else 0 off, 1 on.
     std::array<int, 2> flowControl_{-1, -1};
 

@@ -105,9 +105,17 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
         pictureConnecting.ShowWindow(SW_HIDE);
         pictureDisconnected.ShowWindow(SW_SHOW);
         connectionText.SetWindowText(L"Disconnected");
+        // A connect that fails has ended the connection it found (one offered while the counters
+        // were stopped): the tester is lost now.
+        if (!connectionLost_) {
+            connectionLost_ = true;
+            ShowConnectionLost();
+        }
         return;
     }
     connectionLost_ = false;
+    // The new connection polls the tester's counters again.
+    portCounterWindow.SetCountersStopped(false);
     portCounterWindow.SetTesterLost(false);
     UpdateMediaPanels();
     BrevixC_SYS_GetSystemVer();
@@ -126,6 +134,12 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     connectionText.SetWindowText(L"Connected");
     upgradePanel.SetDeviceReachable(true);
     ShowBox(L"Connection has been re-established!", AfxGetAppName(), MB_OK);
+}
+
+void CVorel_TAP_Test3Dlg::ShowCountersStopped() {
+    portCounterWindow.SetCountersStopped(true);
+    // A connect while connected ends the connection and starts one whose pollers run.
+    if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, TRUE);
 }
 
 LRESULT CVorel_TAP_Test3Dlg::OnFpgaProgress(WPARAM phase, LPARAM progress) {

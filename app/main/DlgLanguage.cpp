@@ -100,12 +100,13 @@ CString CVorel_TAP_Test3Dlg::MessageCaption() const {
 
 void CVorel_TAP_Test3Dlg::RetextCounterPage() {
     // Whichever page is shown when the language changes, the counter page speaks it when it next
-    // shows: its heading ("Port A") and the rows the language libraries name.
+    // shows: its heading ("Port A"), the rows the language libraries name and its note.
     portCounterWindow.SetPortHeading(ResourceText(IDS_PORT) + (portCounterWindow.port == 0 ? L" A" : L" B"));
     portCounterWindow.SetRowLabel(CCounterWindow::kLinkRow, ResourceText(IDS_LINK));
     portCounterWindow.SetRowLabel(CCounterWindow::kSpeedRow, ResourceText(IDS_SPEED));
     portCounterWindow.SetRowLabel(CCounterWindow::kTypeRow, ResourceText(IDS_TYPE));
     portCounterWindow.SetRowLabel(CCounterWindow::kFlowControlRow, ResourceText(IDS_FLOW_CONTROL));
+    portCounterWindow.ShowNote();
 }
 
 void CVorel_TAP_Test3Dlg::RetextAll() {

@@ -169,6 +169,9 @@ public:
     void EndLibraryBoxes();
     // The tester was lost and no Reconnect has brought it back.
     bool TesterLost() const { return connectionLost_; }
+    // An FPGA download through the tester's registers has ended: the library reads its counters no
+    // more until it connects anew. The counter page says so, and Reconnect is offered.
+    void ShowCountersStopped();
 
     // Commands that other panels and tests reach (DlgCommands.cpp).
     void OnPortA();

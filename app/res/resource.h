@@ -50,6 +50,7 @@
 
 // Controls of the panels the main dialog holds.
 #define IDC_COUNTER_TREE_PLACEHOLDER 1012
+#define IDC_COUNTER_NOTE 1013
 #define IDC_CAPTURE_LIST 1097
 #define IDC_ALARM_LIST 1097
 #define IDC_ALARM_CLEAR 1001
@@ -135,6 +136,9 @@
 #define IDS_UPGRADE_FLASH_WARNING 1570
 #define IDS_UPGRADE_STALLED 1571
 #define IDS_UPGRADE_ENDED_EARLY 1572
+// The counter page's note while its rows are not live.
+#define IDS_COUNTER_REFRESH_HELD 1573
+#define IDS_COUNTER_READING_STOPPED 1574
 
 // The Windows 7 flash library's progress message.
 #define WM_FPGA_PROGRESS 0x52C

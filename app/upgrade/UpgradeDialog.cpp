@@ -115,6 +115,11 @@ CString Loaded(UINT id) {
 // What leaving a download may leave on the tester; part of every text that offers or tells it.
 CString FlashWarning() { return Loaded(IDS_UPGRADE_FLASH_WARNING); }
 
+// The device API writes the FPGA image of a Brevix-H or Brevix-J through its USB unit and gives
+// the connection its pollers back at the end; any other tester's goes through its registers, and
+// the pollers stay stopped after it.
+bool FpgaThroughRegisters() { return BVX_Machine_ID != 3 && BVX_Machine_ID != 4; }
+
 // The page's texts are the program's log lines too.
 void Trace(const CString& text) { ProgramLog().WriteLine(text.GetString()); }
 
@@ -413,6 +418,7 @@ void CUpgradeDialog::OnUpgrade() {
         return;
     }
     downloadRunning = true;
+    countersStopAtEnd_ = FpgaThroughRegisters();
     SetCounterRefresh(false);
 }
 
@@ -568,6 +574,9 @@ void CUpgradeDialog::CloseDownload() {
     ShowWindow(SW_HIDE);
     downloadRunning = false;
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
+    // Told before the refresh runs again, so that its first tick shows no rate of the old poll.
+    if (countersStopAtEnd_ && theMainDialog) theMainDialog->ShowCountersStopped();
+    countersStopAtEnd_ = false;
     SetCounterRefresh(true);
 }
 

@@ -154,6 +154,9 @@ private:
     bool failureNoted_ = false;
     // Cancel is offered for the running download (OfferCancel).
     bool cancelOffered_ = false;
+    // The running download goes through the tester's registers: the library's pollers, which it
+    // stopped, stay stopped after it, and the counter page is told so at its end.
+    bool countersStopAtEnd_ = false;
     // Ends the current FPGA and firmware version lines of the upgrade log; nothing gives it a value.
     CString versionSuffix;
 };

@@ -1,13 +1,19 @@
 // The counter page around FPGA upgrades, driven by real clicks and keys: once a Brevix-H's USB unit
-// has passed its download the counters move and a capture brings its frames again; a Windows 7
-// download holds the once-a-second refresh stopped whatever Update says, until it ends.
+// has passed its download, or refused it with no unit there, the counters move and a capture brings
+// its frames again; a Windows 7 download holds the once-a-second refresh stopped whatever Update
+// says, until it ends, and the page says so meanwhile; after a download through the registers the
+// page says that the counters are no longer read until a Reconnect.
 #include "capture/CaptureIds.h"
 #include "charts/ChartData.h"
 #include "charts/Refresh.h"
 #include "counters/CounterIds.h"
 #include "counters/CounterRows.h"
+#include "main/VersionTests.h"
 #include "sim/CaptureEngine.h"
+#include "sim/DemoTraffic.h"
 #include "sim/TesterControl.h"
+#include "sim/UsbUnit.h"
+#include "support/Frames.h"
 #include "UpgradeBench.h"
 
 #include <commctrl.h>
@@ -27,6 +33,67 @@ std::wstring Row(CVorel_TAP_Test3Dlg& dialog, int row) {
 bool UpdatePressed(CVorel_TAP_Test3Dlg& dialog) {
     return dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE) != FALSE;
 }
+
+const std::wstring kHeldNote =
+    L"The counters are not refreshed while the upgrade runs: nothing shown here is live until it has ended.";
+const std::wstring kHeldNoteJapanese =
+    L"アップグレード中はカウンタを更新しません。終了するまで、ここに表示されている値は現在の値ではありません。";
+const std::wstring kStoppedNote =
+    L"The FPGA download has stopped the reading of the tester's counters: nothing shown here is live. Restart the "
+    L"tester, then press Reconnect.";
+const std::wstring kStoppedNoteJapanese =
+    L"FPGAダウンロードにより装置のカウンタの読み取りが停止しました。ここに表示されている値は現在の値ではありません。"
+    L"装置を再起動してから「再接続」を押してください。";
+const std::wstring kFpgaFailed = L"Fail to upgrade FPGA!";
+const std::wstring kReconnected = L"Connection has been re-established!";
+constexpr int kRateRows[] = {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
+                             counters::kRxPacketRateRow};
+
+// The counter page's note as the screen shows it: its text while it is shown, empty while hidden.
+std::wstring ShownNote(HWND page) {
+    HWND note = ::GetDlgItem(page, IDC_COUNTER_NOTE);
+    if (note == nullptr || !::IsWindowVisible(note)) return {};
+    return support::gui::WindowText(note);
+}
+
+// How many dark pixels the note's place on the page holds on the screen: the text drawn.
+int NoteInk(HWND page) {
+    HWND note = ::GetDlgItem(page, IDC_COUNTER_NOTE);
+    if (note == nullptr) return 0;
+    RECT area = {};
+    ::GetWindowRect(note, &area);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+    return DarkPixels(support::gui::CaptureWindow(page), area);
+}
+
+// The library's reads of Port A's counter block, where the simulator keeps it, since `since`.
+int CounterPolls(sim::FullTester& tester, sim::Tester::Clock::time_point since) {
+    int polls = 0;
+    for (const sim::LoggedFrame& logged : tester.Device().Commands()) {
+        const sim::Bytes& f = logged.bytes;
+        polls += logged.at >= since && frames::FromLibrary(f) && f[14] == 3 && f[15] == 42 &&
+                 frames::Get32(f, 16) == tester.Counters().Base(0);
+    }
+    return polls;
+}
+
+// The program sees Windows Vista while it lives: neither the Windows 7 path nor the XP check, so
+// that machine ids 1 and 2 download their FPGA images through the device API.
+class VistaStandIn {
+public:
+    VistaStandIn() {
+        WindowsVersion vista;
+        vista.platform = VER_PLATFORM_WIN32_NT;
+        vista.major = 6;
+        vista.minor = 0;
+        vista.productType = VER_NT_WORKSTATION;
+        vista.architecture = PROCESSOR_ARCHITECTURE_AMD64;
+        StandInWindowsVersion(&vista);
+    }
+    ~VistaStandIn() { StandInWindowsVersion(nullptr); }
+    VistaStandIn(const VistaStandIn&) = delete;
+    VistaStandIn& operator=(const VistaStandIn&) = delete;
+};
 
 // A plain Ethernet II frame of 64 bytes, numbered in its payload.
 sim::Bytes Frame(int number) {
@@ -79,6 +146,120 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
             << capture.captureList.GetItemCount() << " rows after the capture, " << rows << " before";
         ASSERT_TRUE(support::gui::PumpUntil(
             [&] { return support::gui::IsEnabled(capture.GetSafeHwnd(), IDC_CAPTURE_START); }, kPatienceMs));
+    });
+}
+
+// With its USB unit unplugged a Brevix-H refuses the FPGA download; once its failure box is answered
+// the counters move again at once and the tester's counters are polled again.
+TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCountersBack) {
+    sim::FullTester& tester = StartTester(3);
+    ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        tester.Usb()->Unplug();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, kPatienceMs));
+        const auto answered = sim::Tester::Clock::now();
+        const DWORD answeredTick = ::GetTickCount();
+        ASSERT_FALSE(dialog.TesterLost()) << "the unit's absence is no loss of the tester";
+
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        const std::wstring before = Row(dialog, counters::kRxPacketRow);
+        EXPECT_TRUE(support::gui::PumpUntil(
+            [&] { return Row(dialog, counters::kRxPacketRow) != before && ::GetTickCount() - answeredTick <= 3000; },
+            3000))
+            << "the counters froze after the refused download: " << before;
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return CounterPolls(tester, answered) >= 2; }, kPatienceMs))
+            << "the tester's counters were not polled again";
+        EXPECT_EQ(L"", ShownNote(dialog.portCounterWindow.GetSafeHwnd()));
+        tester.Usb()->PlugIn();
+    });
+}
+
+// A Brevix-CF's FPGA download through the device API (off Windows 7) stops the library's pollers
+// for good: once it has passed, the counter page says that nothing it shows is live and how to bring
+// it back, in either language, and the rates read 0; Reconnect, offered meanwhile, brings the
+// polling and the live rows back and the note goes.
+TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCountersStopUntilReconnect) {
+    const VistaStandIn vista;
+    sim::FullTester& tester = StartTester(1);
+    // Both ports busy the whole time, with no link flap of their own.
+    sim::DemoTraffic::Schedule schedule;
+    schedule.firstFlap = std::chrono::hours(1);
+    sim::DemoTraffic traffic(tester, schedule);
+    traffic.Start();
+    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 1000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        CCounterWindow& page = dialog.portCounterWindow;
+        const HWND pageWindow = page.GetSafeHwnd();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+
+        // Meanwhile the page says that its refresh is held.
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0, [&] { return page.IsWindowVisible() != FALSE; }));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kHeldNote; }, kPatienceMs))
+            << "the note reads: " << ShownNote(pageWindow);
+
+        // The chip erase's minute, then the pages: the download passes (its log's box answered).
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 90 * 1000 + kPatienceMs));
+        ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kStoppedNote; }, kPatienceMs))
+            << "the note reads: " << ShownNote(pageWindow);
+
+        // The refresh runs while the tester counts three seconds more of Port A's frames: the rows
+        // stand, the rates read 0, and the tester sees no counter poll. The first tick after the
+        // download shows the library's last poll, which may have come after the last tick before it.
+        const int released = charts::chartData.samples;
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return charts::chartData.samples > released; }, kPatienceMs));
+        const auto stopped = sim::Tester::Clock::now();
+        const std::wstring shown = Row(dialog, counters::kRxPacketRow);
+        const int samples = charts::chartData.samples;
+        const uint64_t rate = tester.Counters().Get(0, sim::CounterBanks::kRxPacketRate);
+        ASSERT_GT(rate, 0u);
+        const uint64_t level = tester.Counters().Get(0, sim::CounterBanks::BlockA(11)) + 3 * rate;
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] {
+                return tester.Counters().Get(0, sim::CounterBanks::BlockA(11)) >= level &&
+                       charts::chartData.samples >= samples + 2;
+            },
+            kPatienceMs));
+        EXPECT_EQ(shown, Row(dialog, counters::kRxPacketRow));
+        for (int row : kRateRows) EXPECT_EQ(L"0", Row(dialog, row)) << "row " << row;
+        EXPECT_EQ(0, CounterPolls(tester, stopped));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return NoteInk(pageWindow) > 50; }, kPatienceMs))
+            << "the note is drawn";
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-stopped");
+
+        // The note speaks the language chosen.
+        ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kStoppedNoteJapanese; }, kPatienceMs))
+            << "the note reads: " << ShownNote(pageWindow);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return NoteInk(pageWindow) > 50; }, kPatienceMs))
+            << "the Japanese note is drawn";
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-stopped-japanese");
+
+        // Reconnect connects anew: the counters are polled and move, the rates with them, and the
+        // note goes.
+        const auto reconnect = sim::Tester::Clock::now();
+        ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kReconnected) == 1; }, kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return CounterPolls(tester, reconnect) >= 2; }, kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != shown; }, kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }, kPatienceMs));
+        EXPECT_EQ(L"", ShownNote(pageWindow));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-reconnected");
     });
 }
 
@@ -173,6 +354,76 @@ TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshSt
         EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning && charts::RefreshRunning(); },
                                             kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil(checked, kPatienceMs));
+    });
+}
+
+// While the Windows 7 library's download holds the refresh, the counter page says so, in the
+// language chosen meanwhile; once the download has ended (the chip driver gone) the note goes and
+// the rows are live again.
+TEST_F(UpgradeDialogTest, TheCounterPageSaysItsRefreshIsHeldWhileAWindows7DownloadRuns) {
+    sim::FullTester& tester = StartTester(1);
+    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        const HWND page = dialog.portCounterWindow.GetSafeHwnd();
+        EXPECT_EQ(L"", ShownNote(page)) << "the rows are live before the download";
+        // The pictures show the page, not the start-up's media detection over it.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+
+        // A thread of the test acts as the operator while this thread runs the download.
+        HWND dialogWindow = dialog.GetSafeHwnd();
+        HWND elapsedText = panel.GetDlgItem(IDC_UPGRADE_ELAPSED)->GetSafeHwnd();
+        std::atomic<bool> done{false}, clickReturned{false};
+        std::wstring english, japanese;
+        int englishInk = 0, japaneseInk = 0;
+        std::thread operatorThread([&] {
+            const auto elapsed = [&] { return ElapsedSeconds(support::gui::WindowText(elapsedText)); };
+            if (support::Eventually([&] { return elapsed() >= 1; }) && TypeMenuChoice(dialog, L"Statistics", 0) &&
+                support::Eventually([&] { return ::IsWindowVisible(page) != FALSE; })) {
+                support::Eventually([&] { return ShownNote(page) == kHeldNote && NoteInk(page) > 50; });
+                english = ShownNote(page);
+                englishInk = NoteInk(page);
+                support::gui::SavePng(support::gui::CaptureWindow(dialogWindow, false),
+                                      support::gui::PicturePath(L"vorels-counters-held"));
+                // Language, Japanese: the second item of the fourth menu.
+                if (TypeMenuChoice(dialog, L"Language", 1)) {
+                    support::Eventually([&] { return ShownNote(page) == kHeldNoteJapanese && NoteInk(page) > 50; });
+                    japanese = ShownNote(page);
+                    japaneseInk = NoteInk(page);
+                    support::gui::SavePng(support::gui::CaptureWindow(dialogWindow, false),
+                                          support::gui::PicturePath(L"vorels-counters-held-japanese"));
+                }
+            }
+            // The chip driver goes away: the library's boxes are answered until the download has ended.
+            tester.Driver().SetPresent(false);
+            support::Eventually(
+                [&] {
+                    AnswerLibraryBoxes(dialogWindow);
+                    return clickReturned.load();
+                },
+                std::chrono::seconds(30) + support::kPatience);
+            done = true;
+        });
+        Click(panel, IDC_UPGRADE_BUTTON);
+        clickReturned = true;
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
+        operatorThread.join();
+        tester.Driver().SetPresent(true);
+        EXPECT_EQ(kHeldNote, english);
+        EXPECT_GT(englishInk, 50) << "the note is drawn";
+        EXPECT_EQ(kHeldNoteJapanese, japanese);
+        EXPECT_GT(japaneseInk, 50) << "the Japanese note is drawn";
+
+        // The download has ended: the refresh runs, the rows move and the note has gone.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning && charts::RefreshRunning(); },
+                                            kPatienceMs));
+        const std::wstring before = Row(dialog, counters::kRxPacketRow);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != before; }, kPatienceMs));
+        EXPECT_EQ(L"", ShownNote(page));
     });
 }
 
