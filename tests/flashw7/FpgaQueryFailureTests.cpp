@@ -25,6 +25,14 @@ protected:
         const Bytes stored = chip_.Flash().Contents(16, file.size() - 22);
         for (size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(stored[i], Reversed(file[22 + i])) << i;
     }
+    // Page 100's query number `after` (from 0) of the command class fails once: the download of
+    // `file` still passes, with the boxes of that one failure.
+    void DownloadFailingOneQuery(size_t after, const Bytes& file) {
+        FailQueriesAfterPages(100, after, 1);
+        EXPECT_TRUE(Download(file));
+        ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
+        EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
+    }
     size_t FailedQueries() const {
         const std::vector<sim::DriverCall> calls = host_.Calls();
         return size_t(std::count_if(calls.begin(), calls.end(), [](const sim::DriverCall& call) {
@@ -35,11 +43,8 @@ protected:
 
 // The failed query is page 100's write enable: tried again, the page is programmed in its turn.
 TEST_F(FailedQueryTest, AWriteEnableWhoseQueryFailedIsTriedAgainAndTheImageIsWhole) {
-    FailQueriesAfterPages(100, 0, 1);
     const Bytes file = PofImage(50000);
-    EXPECT_TRUE(Download(file));
-    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
-    EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
+    ASSERT_NO_FATAL_FAILURE(DownloadFailingOneQuery(0, file));
     EXPECT_EQ(FailedQueries(), 1u);
     EXPECT_EQ(window_.Phase(1).size(), 5000u);
     EXPECT_EQ(ProgrammedPages(host_.Calls()).size(), 5000u);
@@ -50,11 +55,8 @@ TEST_F(FailedQueryTest, AWriteEnableWhoseQueryFailedIsTriedAgainAndTheImageIsWho
 // The failed query is page 100's program itself: the page stays erased, the verification finds it
 // and the second pass programs it.
 TEST_F(FailedQueryTest, APageWhoseProgramQueryFailedIsProgrammedAgainAfterTheVerification) {
-    FailQueriesAfterPages(100, 1, 1);
     const Bytes file = PofImage(50000);
-    EXPECT_TRUE(Download(file));
-    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
-    EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
+    ASSERT_NO_FATAL_FAILURE(DownloadFailingOneQuery(1, file));
     const std::vector<int> pages = ProgrammedPages(host_.Calls());
     EXPECT_EQ(std::count(pages.begin(), pages.end(), 100), 1) << "the failed program reached no chip";
     EXPECT_EQ(pages.size(), 5000u);

@@ -6,6 +6,7 @@
 #include "LibraryThreads.h"
 #include "device/DeviceBench.h"
 #include "sim/CaptureEngine.h"
+#include "support/AppMessageWindow.h"
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -437,19 +439,39 @@ TEST_F(CaptureTest, CancelClearsTheVectorsStopsTheRunAndHaltsTheUpload) {
     EXPECT_TRUE(copy.empty());
 }
 
+// Runs `body` on a thread of its own with its windows, the way a host's GUI thread makes its calls:
+// a call that waits for itself must fail the case, not stop the program. False when the body has
+// not ended in time; its thread is then left to itself.
+bool EndsOnAGuiThread(std::function<void()> body) {
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread gui([body = std::move(body), done] {
+        body();
+        *done = true;
+    });
+    if (!support::Eventually([&] { return done->load(); }, 2 * support::kPatience)) {
+        gui.detach();
+        return false;
+    }
+    gui.join();
+    return true;
+}
+
+void DispatchPending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
 // A cancel's register calls let the caller's window messages through; a handler among them may
-// cancel again on the same thread, as a second click on Cancel does. The window below cancels Port
-// A whenever it gets WM_APP, and notes whether the cancel it interrupted had written the run word
-// and not yet halted the port: a handler dispatched just before the halt is sent.
+// cancel again on the same thread, as a second click on Cancel does. The handler below cancels
+// Port A, and notes whether the cancel it interrupted had written the run word and not yet halted
+// the port: a handler dispatched just before the halt is sent.
 struct NestedCancels {
-    HWND window = nullptr;
     std::atomic<int> dispatched{0};
     std::atomic<int> beforeTheHalt{0};
     std::atomic<int> failed{0};
 } nested;
 
-LRESULT CALLBACK CancelAgainWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message != WM_APP) return DefWindowProcW(window, message, w, l);
+void CancelAgain() {
     uint32_t lastOfPortA = 0;
     for (const auto& pair : bench::WrittenPairs()) {
         if (pair.first == 0x410000C8 || pair.first == 0x41000038) lastOfPortA = pair.first;
@@ -457,7 +479,6 @@ LRESULT CALLBACK CancelAgainWindow(HWND window, UINT message, WPARAM w, LPARAM l
     if (lastOfPortA == 0x410000C8) ++nested.beforeTheHalt;
     if (BrevixC_CancelRxCapture(0) != 1) ++nested.failed;
     ++nested.dispatched;
-    return 0;
 }
 
 TEST_F(CaptureTest, ACancelCalledFromAMessageDispatchedInsideACancelRunsAndNeitherHangs) {
@@ -465,17 +486,9 @@ TEST_F(CaptureTest, ACancelCalledFromAMessageDispatchedInsideACancelRunsAndNeith
     nested.dispatched = 0;
     nested.beforeTheHalt = 0;
     nested.failed = 0;
-    // The cancels run on a thread of their own with its window, the way a host's GUI thread makes
-    // them: a cancel that waits for itself must fail this test, not stop the program.
-    std::atomic<bool> done{false};
     std::atomic<int> outerFailed{0};
-    std::thread gui([&] {
-        WNDCLASSW cls{};
-        cls.lpfnWndProc = CancelAgainWindow;
-        cls.hInstance = GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"CaptureCancelAgain";
-        RegisterClassW(&cls);
-        nested.window = CreateWindowW(cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    const bool ended = EndsOnAGuiThread([&] {
+        const support::AppMessageWindow window(&CancelAgain);
         // Which register call lets messages through depends on every thread's calls: cancel until
         // a few handlers ran inside a cancel between its run word and its halt. A handler that ran
         // at the run word's write instead is followed by one register read, which moves the next
@@ -483,23 +496,15 @@ TEST_F(CaptureTest, ACancelCalledFromAMessageDispatchedInsideACancelRunsAndNeith
         const auto end = std::chrono::steady_clock::now() + support::kPatience;
         int posted = 0;
         while (nested.beforeTheHalt < 3 && std::chrono::steady_clock::now() < end) {
-            if (posted == nested.dispatched) ++posted, PostMessageW(nested.window, WM_APP, 0, 0);
+            if (posted == nested.dispatched) ++posted, window.Post();
             const int dispatched = nested.dispatched, beforeTheHalt = nested.beforeTheHalt;
             if (BrevixC_CancelRxCapture(0) != 1) ++outerFailed;
             uint32_t value = 0;
             if (nested.dispatched > dispatched && nested.beforeTheHalt == beforeTheHalt) BVT_Read(0x41000004, &value);
         }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        DestroyWindow(nested.window);
-        done = true;
+        DispatchPending();
     });
-    const bool ended = support::Eventually([&] { return done.load(); }, 2 * support::kPatience);
-    if (!ended) {
-        gui.detach();
-        FAIL() << "a cancel never returned; " << nested.dispatched << " handlers had run";
-    }
-    gui.join();
+    ASSERT_TRUE(ended) << "a cancel never returned; " << nested.dispatched << " handlers had run";
     EXPECT_GE(nested.beforeTheHalt, 3) << "handlers run before a halt: " << nested.beforeTheHalt << " of "
                                        << nested.dispatched;
     EXPECT_EQ(nested.failed, 0);
@@ -510,39 +515,29 @@ TEST_F(CaptureTest, ACancelCalledFromAMessageDispatchedInsideACancelRunsAndNeith
 
 // The host starts a capture from a message that a cancel let through, as a click on Start that
 // came while Cancel ran: the capture it starts is the port's from then on, and nothing the cancel
-// still does may undo it. The window below starts Port A in mode 0 whenever it gets WM_APP and
-// notes whether that happened inside a cancel.
+// still does may undo it. The handler below starts Port A in mode 0 and notes whether that
+// happened inside a cancel.
 struct StartsInsideCancels {
-    HWND window = nullptr;
     bool cancelling = false;  // the GUI thread's own
     std::atomic<int> inside{0};
     std::atomic<int> failed{0};
 } starts;
 
-LRESULT CALLBACK StartWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message != WM_APP) return DefWindowProcW(window, message, w, l);
+void StartFromMessage() {
     if (BrevixC_StartRxCapture(0, 0, 40) != 1) ++starts.failed;
     if (starts.cancelling) ++starts.inside;
-    return 0;
 }
 
 TEST_F(CaptureTest, ACaptureStartedFromAMessageThatACancelDispatchedOutlivesTheCancel) {
     starts.inside = 0;
     starts.failed = 0;
-    std::atomic<bool> done{false};
     std::atomic<int> undone{0};
-    std::string first;  // what the first undone start found, written by the GUI thread before done
-    std::thread gui([&] {
-        WNDCLASSW cls{};
-        cls.lpfnWndProc = StartWindow;
-        cls.hInstance = GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"CaptureStartInsideCancel";
-        RegisterClassW(&cls);
-        starts.window = CreateWindowW(cls.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+    std::string first;  // what the first undone start found, written by the GUI thread before it ends
+    const bool ended = EndsOnAGuiThread([&] {
+        const support::AppMessageWindow window(&StartFromMessage);
         const auto end = std::chrono::steady_clock::now() + support::kPatience;
-        MSG message;
         while (starts.inside < 3 && std::chrono::steady_clock::now() < end) {
-            PostMessageW(starts.window, WM_APP, 0, 0);
+            window.Post();
             const int inside = starts.inside;
             starts.cancelling = true;
             BrevixC_CancelRxCapture(0);
@@ -556,17 +551,10 @@ TEST_F(CaptureTest, ACaptureStartedFromAMessageThatACancelDispatchedOutlivesTheC
                 }
             }
             // A start the cancel did not let through runs now, outside it.
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            DispatchPending();
         }
-        DestroyWindow(starts.window);
-        done = true;
     });
-    const bool ended = support::Eventually([&] { return done.load(); }, 2 * support::kPatience);
-    if (!ended) {
-        gui.detach();
-        FAIL() << "a cancel or a start never returned";
-    }
-    gui.join();
+    ASSERT_TRUE(ended) << "a cancel or a start never returned";
     ASSERT_GE(starts.inside, 3) << "starts run inside a cancel";
     EXPECT_EQ(starts.failed, 0);
     EXPECT_EQ(undone, 0) << "of " << starts.inside << " starts inside a cancel; the first found " << first;

@@ -1,10 +1,15 @@
 // The loss of the tester is reported once per connection, by whichever of the receive thread and
-// the adapter watch notices it first.
+// the adapter watch notices it first; the pollers' stop and their resume come in one order.
 
+#include "connection/DeviceState.h"
 #include "connection/Session.h"
-#include "link/AdapterSource.h"
-#include "runtime/HostMessages.h"
+#include "counters/Counters.h"
+#include "identity/Identity.h"
 #include "LibraryThreads.h"
+#include "link/AdapterSource.h"
+#include "ports/LinkReports.h"
+#include "protocol/CommandProtocol.h"
+#include "runtime/HostMessages.h"
 #include "ScriptedLink.h"
 #include "support/CallbackRecorder.h"
 #include "support/Waiting.h"
@@ -12,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -91,6 +98,105 @@ TEST_F(SessionTest, AdapterWatchLeavesUnitsNotFoundByTheProbeAlone) {
     // The watch ends at once for such a unit.
     EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"BrevixCAPI adapter watch") == 0; }));
     EXPECT_EQ(LostMessages(), 0u);
+}
+
+// A link that holds the first exchange sent on it until the test lets it go, as a tester that takes
+// its time holds the thread that asked; from then on nothing is sent.
+class HoldingLink : public capi::Link {
+public:
+    bool Send(const uint8_t*, size_t) override {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (released_) return false;
+        held_ = true;
+        changed_.wait(guard, [this] { return released_; });
+        return false;
+    }
+    capi::ReceiveStatus Receive(capi::ReceivedFrame&) override {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return interrupted_; });
+        interrupted_ = false;
+        return capi::ReceiveStatus::Interrupted;
+    }
+    void Interrupt() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        interrupted_ = true;
+        changed_.notify_all();
+    }
+    bool SetFilter(const std::string&) override { return true; }
+    bool Held() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return held_;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    bool interrupted_ = false;
+};
+
+// A Brevix-J session whose PHY poller is held in its first exchange: Port A is up, so the poller
+// asks its PHY. The counter poller is given no port, so the PHY poller is the only thread that sends.
+class PollerOrderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        capi::Identity::Instance().SetMachineId(4);
+        capi::SetPollSelector(2);
+        capi::Links().linkFlag[0] = true;
+        capi::CommandChannel::Instance().Attach(link_);
+        session_ = std::make_shared<capi::Session>(link_, "\\Device\\NPF_{P}", false);
+        ASSERT_TRUE(session_->StartServiceThreads());
+        session_->StartPollers();
+    }
+    void TearDown() override {
+        link_->Release();
+        session_->Stop();
+        capi::CommandChannel::Instance().Detach();
+        capi::Links().linkFlag[0] = false;
+        capi::SetPollSelector(selector_);
+        capi::Identity::Instance().SetMachineId(machineId_);
+    }
+
+    const int32_t machineId_ = capi::MachineId();
+    const uint8_t selector_ = capi::PollSelector();
+    std::shared_ptr<HoldingLink> link_ = std::make_shared<HoldingLink>();
+    std::shared_ptr<capi::Session> session_;
+};
+
+// A resume (a USB download's end) that comes while a stop waits for a poller that does not end in
+// time starts its threads once the stop has ended. Started under the stop, they would make it wait
+// out a second bound, on a port queue that no longer stops, after the one bound (2 s) it gives the
+// held PHY poller.
+TEST_F(PollerOrderTest, AResumeDuringAStopsWaitForAHeldPollerStartsNothingUntilTheStopEnds) {
+    ASSERT_TRUE(support::Eventually([&] { return link_->Held(); })) << "the PHY poller asks its PHY";
+    std::chrono::milliseconds stopTook{0};
+    std::thread stop([&] {
+        const auto start = std::chrono::steady_clock::now();
+        session_->StopPollers();
+        stopTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    });
+    // The counter poller and the port queue end at once: the stop then waits for the PHY poller.
+    const bool othersEnded = support::Eventually([] {
+        return CountLibraryThreads(L"BrevixCAPI counter poller") == 0 &&
+               CountLibraryThreads(L"BrevixCAPI port queue") == 0;
+    });
+    std::thread resume([&] {
+        if (othersEnded) session_->ResumePolling();
+    });
+    stop.join();
+    resume.join();
+    ASSERT_TRUE(othersEnded) << "the stop ended the counter poller and the port queue";
+    EXPECT_LT(stopTook.count(), 3000) << "the stop took " << stopTook.count()
+                                      << " ms: it waited out a bound for a thread the resume started";
+    const uint32_t rounds = capi::PollRounds();
+    EXPECT_TRUE(support::Eventually([&] { return capi::PollRounds() > rounds; }))
+        << "the resume restarted the counter poller";
 }
 
 // The port-queue worker's pacing on a clock of one tick a microsecond, rounds due 20 ms apart.

@@ -88,6 +88,17 @@ protected:
         return ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
     }
 
+    // A tester of model 1 and every box answered: once the program shows its identity, a click on
+    // the tree item shows its page and `driver` goes on from there.
+    void RunOnPage(int item, const Driver& driver) {
+        StartTester(1);
+        BoxAnswers boxes;
+        RunConnected([&](Dialog& dialog, CUpgradeDialog& panel) {
+            ClickTreeItem(dialog, item);
+            driver(dialog, panel);
+        });
+    }
+
     int fileDialogs_ = 0;
     std::unique_ptr<sim::TesterControl> control_;
 };
@@ -95,10 +106,7 @@ protected:
 // Space on Start Capture hands the focus to Stop Capture, which Return presses; the focus then goes
 // on, and Tab comes round to Start Capture again.
 TEST_P(KeyTest, StartAndStopCaptureHandTheFocusOnAndReturnPressesTheFocusedButton) {
-    StartTester(1);
-    BoxAnswers boxes;
-    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
-        ClickTreeItem(dialog, Dialog::kItemCaptureA);
+    RunOnPage(Dialog::kItemCaptureA, [&](Dialog& dialog, CUpgradeDialog&) {
         ASSERT_TRUE(dialog.captureA.IsWindowVisible());
         const HWND start = dialog.captureA.GetDlgItem(IDC_CAPTURE_START)->GetSafeHwnd();
         const HWND stop = dialog.captureA.GetDlgItem(IDC_CAPTURE_STOP)->GetSafeHwnd();
@@ -229,10 +237,7 @@ TEST_P(KeyTest, ThePortACounterPageIsSavedByKeys) {
 // The port grid's drop list opens on the cell's value, and Escape closes it with the focus back on
 // the cell: Tab goes on to Apply from there.
 TEST_P(KeyTest, ThePortGridsDropListMarksTheValueAndEscapeKeepsTheFocusInTheGrid) {
-    StartTester(1);
-    BoxAnswers boxes;
-    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
-        ClickTreeItem(dialog, Dialog::kItemPortConfiguration);
+    RunOnPage(Dialog::kItemPortConfiguration, [&](Dialog& dialog, CUpgradeDialog&) {
         ASSERT_TRUE(dialog.portConfigGrid.IsWindowVisible());
         Press(VK_TAB);
         ASSERT_TRUE(::IsChild(dialog.portConfigGrid.GetSafeHwnd(), ::GetFocus())) << "Tab into the grid";
@@ -271,10 +276,7 @@ TEST_P(KeyTest, ThePortGridsDropListMarksTheValueAndEscapeKeepsTheFocusInTheGrid
 // The shown page's tree item stays highlighted on the screen wherever the focus goes, and an item
 // without a page takes no highlight from it.
 TEST_P(KeyTest, TheShownPagesTreeItemKeepsItsHighlightOnTheScreen) {
-    StartTester(1);
-    BoxAnswers boxes;
-    RunConnected([&](Dialog& dialog, CUpgradeDialog& panel) {
-        ClickTreeItem(dialog, Dialog::kItemFpgaUpgrade);
+    RunOnPage(Dialog::kItemFpgaUpgrade, [&](Dialog& dialog, CUpgradeDialog& panel) {
         ASSERT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "in the focused tree";
         ClickTreeItem(dialog, Dialog::kItemSerial);
         EXPECT_TRUE(panel.IsWindowVisible());
