@@ -131,7 +131,7 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     pictureConnecting.ShowWindow(SW_HIDE);
     pictureDisconnected.ShowWindow(SW_HIDE);
     BrevixC_GetLinkStatus();
-    connectionText.SetWindowText(L"Connected");
+    connectionText.SetWindowText(ResourceText(IDS_CONNECTED));
     upgradePanel.SetDeviceReachable(true);
     ShowBox(L"Connection has been re-established!", AfxGetAppName(), MB_OK);
 }

@@ -259,6 +259,8 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != shown; }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }, kPatienceMs));
         EXPECT_EQ(L"", ShownNote(pageWindow));
+        EXPECT_EQ(support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT), L"接続済み")
+            << "connected again, in the program's language";
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-reconnected");
     });
 }
