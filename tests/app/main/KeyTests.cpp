@@ -206,7 +206,8 @@ TEST_P(KeyTest, AfterALossReconnectIsReachedAndPressedByKeys) {
         Press(VK_RETURN);
         EXPECT_TRUE(support::gui::PumpUntil(
             [&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs));
-        EXPECT_EQ(L"Connected", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        EXPECT_EQ(Japanese() ? L"接続済み" : L"Connected", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()))
+            << "connected again, in the program's language";
         EXPECT_TRUE(TakesKeys(::GetFocus()));
     });
 }
