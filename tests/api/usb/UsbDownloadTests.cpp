@@ -10,10 +10,42 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
 using namespace usbbench;
 
 namespace {
+
+// How a firmware stream went out, read from the unit's journal: the copies of chunk 0, the last
+// packet's index (0x10000 for the end packet) and the first packet that went while an earlier one
+// was still unanswered, if any.
+struct StreamOrder {
+    size_t firstCopies = 0;
+    int last = -1;
+    std::string ahead;
+};
+
+StreamOrder ReadStreamOrder(const std::vector<sim::UsbJournalEntry>& journal) {
+    StreamOrder order;
+    size_t sent = 0, answered = 0;
+    for (const sim::UsbJournalEntry& entry : journal) {
+        if (entry.bytes[0] != 9) continue;
+        if (!entry.fromHost) {
+            ++answered;
+            continue;
+        }
+        const bool end = entry.bytes[1] == 0 && entry.bytes[2] == 0xFF && entry.bytes[3] == 0xFF;
+        const int index = end ? 0x10000 : entry.bytes[2] | entry.bytes[3] << 8;
+        if (index == 0) ++order.firstCopies;
+        if (index != order.last && answered != sent && order.ahead.empty())
+            order.ahead = (end ? std::string("the end packet") : "chunk " + std::to_string(index)) + " went with " +
+                          std::to_string(sent - answered) + " packet(s) unanswered";
+        ++sent;
+        order.last = index;
+    }
+    return order;
+}
 
 TEST_P(UsbDownloadTest, FpgaWorkerSendsTheWindowAndReportsUntilPassed) {
     const Bytes image = Pattern(1000, 3);
@@ -198,27 +230,35 @@ TEST_P(UsbDownloadTest, AChunkAnsweredTwiceAfterItsResendDoesNotPutTheDownloadAh
     ASSERT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()), 0);
     ASSERT_TRUE(support::Eventually([&] { return Unit().FirmwareComplete(); }, std::chrono::seconds(60)));
     EXPECT_EQ(Unit().Firmware(), data);
-    size_t sent = 0, answered = 0, firstCopies = 0;
-    int last = -1;
-    std::string ahead;
-    for (const sim::UsbJournalEntry& entry : Unit().Journal()) {
-        if (entry.bytes[0] != 9) continue;
-        if (!entry.fromHost) {
-            ++answered;
-            continue;
-        }
-        const bool end = entry.bytes[1] == 0 && entry.bytes[2] == 0xFF && entry.bytes[3] == 0xFF;
-        const int index = end ? 0x10000 : entry.bytes[2] | entry.bytes[3] << 8;
-        if (index == 0) ++firstCopies;
-        if (index != last && answered != sent && ahead.empty())
-            ahead = (end ? std::string("the end packet") : "chunk " + std::to_string(index)) + " went with " +
-                    std::to_string(sent - answered) + " packet(s) unanswered";
-        ++sent;
-        last = index;
-    }
-    EXPECT_EQ(firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
-    EXPECT_EQ(last, 0x10000) << "the end packet last";
-    EXPECT_TRUE(ahead.empty()) << ahead;
+    const StreamOrder order = ReadStreamOrder(Unit().Journal());
+    EXPECT_EQ(order.firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
+    EXPECT_EQ(order.last, 0x10000) << "the end packet last";
+    EXPECT_TRUE(order.ahead.empty()) << order.ahead;
+}
+
+// The unit answers a synchronous download's chunk 0 after the download gave it up, and that answer
+// waits in the channel when the next download starts. It answers nothing of the next download: the
+// journal shows each chunk answered before the next one went, and the image is whole.
+TEST_P(UsbDownloadTest, ALateAnswerToAFailedDownloadIsNotTakenByTheNextDownload) {
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(6 * 60 + 7, 23);
+    file.insert(file.end(), data.begin(), data.end());
+    std::string path = WriteFile("firmware-late.bin", file);
+    Unit().DelayNextReplies(1, 5600);
+    EXPECT_EQ(BrevixH_SYS_DownloadFirmware(path.data()), 0);
+    ASSERT_EQ(Reports(), (std::vector<std::pair<int, int>>{{255, 0}})) << "chunk 0 given up";
+    ASSERT_TRUE(support::Eventually([&] { return Unit().LateRepliesPending() == 0; })) << "the late answer came";
+    Unit().ClearReceived();
+    // Replies a little late, as a real unit's: a download that took the old answer for chunk 0's
+    // would send chunk 1 before the unit answered chunk 0.
+    Unit().DelayReplies(15);
+    EXPECT_EQ(BrevixH_SYS_DownloadFirmware(path.data()), 0);
+    EXPECT_EQ(Reports().back(), std::make_pair(0, 100));
+    EXPECT_EQ(Unit().Firmware(), data);
+    const StreamOrder order = ReadStreamOrder(Unit().Journal());
+    EXPECT_EQ(order.firstCopies, 1u);
+    EXPECT_EQ(order.last, 0x10000) << "the end packet last";
+    EXPECT_TRUE(order.ahead.empty()) << order.ahead;
 }
 
 // The unit's answer to chunk 5 is lost: the chunk goes again after its period, and chunk 6 follows

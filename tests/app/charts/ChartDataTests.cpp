@@ -1,10 +1,12 @@
 // The shared chart data as the counter refresh feeds it and the pickers compare it.
 #include "charts/ChartData.h"
+#include "counters/CounterRows.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -155,6 +157,37 @@ TEST_F(ChartDataTest, ABreakLeavesAGapAndTheCountingStartsAgainAfterANewRound) {
     for (int sample = 5; sample <= 17; ++sample) EXPECT_GE(rxPacketsA[sample], 1e300) << sample;
     EXPECT_EQ(150000, rxPacketsA[18]);
     EXPECT_EQ(150000, rxPacketsA[19]);
+}
+
+// A busy tester answers Port B's last counter read after the library stopped waiting for it (as
+// after a link flap, while the PHY poller asks the port again): the refresh that follows the
+// round's count still copies the round before for Port B. The tracker keeps that copy on its own
+// round, and the chart spreads the increase the next copy brings over both seconds instead of
+// drawing a second of two and one of none.
+TEST_F(ChartDataTest, APortWhoseCopyIsARoundLateDrawsNoSecondOfTwo) {
+    constexpr uint64_t kFramesPerRound = 100000;
+    counters::PollRoundTracker tracker;
+    counters::DisplayRecord records[2] = {};
+    uint64_t polled[2] = {};
+    const auto refresh = [&](uint32_t round, bool portBLate) {
+        std::array<uint32_t, 2> rounds{};
+        for (int port = 0; port < 2; ++port) {
+            if (port == 0 || !portBLate) polled[port] = uint64_t(round) * kFramesPerRound;
+            BrevixC_PortCounters_T block{}, rates{};
+            for (uint64_t& counter : block.counter) counter = polled[port];
+            for (uint64_t& increase : rates.counter) increase = kFramesPerRound;
+            counters::FillDisplayRecord(block, rates, records[port]);
+            rounds[port] = tracker.RoundOf(port, block, rates, round);
+        }
+        AddChartSample(records[0].data(), records[1].data(), round, rounds);
+    };
+    for (uint32_t round = 1; round <= 8; ++round) refresh(round, round == 4 || round == 6);
+    const double* rxPacketsA = chartData.lineHistory[0];
+    const double* rxPacketsB = chartData.lineHistory[kLineSeries];
+    for (int sample = 1; sample < chartData.samples; ++sample) {
+        EXPECT_EQ(double(kFramesPerRound), rxPacketsA[sample]) << sample;
+        EXPECT_EQ(double(kFramesPerRound), rxPacketsB[sample]) << sample;
+    }
 }
 
 TEST_F(ChartDataTest, ComparisonShowsWhatHappenedBetweenTheSamplesInEitherOrder) {
