@@ -97,6 +97,7 @@ brevix_wineserver_start_checked() {
     sleep 0.1
   done
   [ -n "$pid" ] || die "cannot find the wineserver of $WINEPREFIX"
+  BREVIX_WINESERVER_PID=$pid
   [ "$(readlink "/proc/$pid/ns/net")" = "$(readlink /proc/self/ns/net)" ] ||
     die "wineserver $pid is not in the test network namespace; refusing to run"
   log "wineserver $pid runs in network namespace $(readlink "/proc/$pid/ns/net")"

@@ -5,7 +5,10 @@
 // a transport run, five of each) and each side's best run compared, so that a moment of load on a
 // shared machine does not decide the ratio. The 35 seconds the unit takes to check the image after
 // the end packet are a fixed wait of the protocol: each library run is ended there by a terminate,
-// untimed. Each transport runs in a process of its own.
+// untimed. Each transport runs in a process of its own. Every packet is a chain of hand-offs
+// between threads (this process's, wineserver's, the simulated unit's), so `scripts/bench` runs this
+// program and wineserver on one CPU: spread over several, the same 17,477 exchanges take anywhere
+// from 8 to 18 s in this virtual machine, by the cost of waking a thread on another CPU.
 
 #include "BrevixCUsb.h"
 #include "bench/Timing.h"

@@ -205,18 +205,24 @@ public:
     void Deliver(const Bytes& packet) override {
         Bytes report(kReport, 0);
         std::copy(packet.begin(), packet.end(), report.begin() + 1);
-        std::lock_guard<std::mutex> guard(lock_);
-        for (auto& instance : instances_) {
-            // A client may be connected before the instance's thread has noticed: the pipe's own
-            // state tells (peeking fails on a listening or broken instance).
-            const bool connected = instance->connected ||
-                                   WaitForSingleObject(instance->connectEvent, 0) == WAIT_OBJECT_0 ||
-                                   PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr);
-            if (!connected || instance->writer) continue;
-            instance->queue.push_back(report);
-            ++unwritten_;
-            SetEvent(instance->queueEvent);
+        std::vector<HANDLE> woken;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (auto& instance : instances_) {
+                // A client may be connected before the instance's thread has noticed: the pipe's own
+                // state tells (peeking fails on a listening or broken instance).
+                const bool connected = instance->connected ||
+                                       WaitForSingleObject(instance->connectEvent, 0) == WAIT_OBJECT_0 ||
+                                       PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr);
+                if (!connected || instance->writer) continue;
+                instance->queue.push_back(report);
+                ++unwritten_;
+                woken.push_back(instance->queueEvent);
+            }
         }
+        // Woken once the lock is free: a woken instance thread that ran at once would only wait for
+        // the lock, at the cost of trips through the system that the host's exchanges would measure.
+        for (HANDLE event : woken) SetEvent(event);
     }
 
     bool AllReadable() const override {
@@ -229,7 +235,8 @@ private:
         HANDLE pipe = INVALID_HANDLE_VALUE;
         HANDLE connectEvent = nullptr;
         HANDLE queueEvent = nullptr;
-        // Guarded by the server's lock.
+        // Guarded by the server's lock; the instance's own thread, the only one that changes them,
+        // also reads them without it.
         bool connected = false;
         bool writer = false;
         std::deque<Bytes> queue;
@@ -291,7 +298,9 @@ private:
             if (which == WAIT_OBJECT_0) {
                 DWORD length = 0;
                 if (!GetOverlappedResult(instance.pipe, &read, &length, FALSE)) return false;
-                {
+                // The first packet makes the instance a write handle, which gets no reports. Only
+                // this thread changes the mark, so it reads it without the lock.
+                if (!instance.writer) {
                     std::lock_guard<std::mutex> guard(lock_);
                     instance.writer = true;
                     unwritten_ -= instance.queue.size();
@@ -320,7 +329,6 @@ private:
                                    GetLastError() == ERROR_IO_PENDING) &&
                                   Await(instance.pipe, write, stop_, &written);
                 // Written, or never to be: either way no longer on its way.
-                std::lock_guard<std::mutex> guard(lock_);
                 unwritten_ -= done ? 1 : 1 + reports.size();
                 if (!done) return false;
             }
@@ -332,8 +340,9 @@ private:
     HANDLE stop_ = nullptr;
     mutable std::mutex lock_;  // guards the instances' connection state and queues
     std::vector<std::unique_ptr<Instance>> instances_;
-    // Reports queued for an instance and not yet written into its pipe.
-    size_t unwritten_ = 0;
+    // Reports queued for an instance and not yet written into its pipe; counted up under the lock
+    // with the queue, down also by an instance's thread once it wrote a report.
+    std::atomic<size_t> unwritten_{0};
     std::vector<std::thread> threads_;
 };
 
