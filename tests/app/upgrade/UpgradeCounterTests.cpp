@@ -19,6 +19,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -289,6 +290,33 @@ void AnswerLibraryBoxes(HWND mainDialog) {
     for (HWND box : search.boxes) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
+// Upgrade clicked: the Windows 7 library's download runs on this thread, which serves the input that
+// `operate` gives meanwhile from a thread of its own. Once `operate` has returned the chip driver
+// goes away, so that the download ends (the library finds it gone at its first page after the
+// erase's fixed 30 s wait) with the library's boxes, answered until Upgrade's click has returned;
+// then the driver comes back.
+void DownloadWhileOperating(sim::FullTester& tester, CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel,
+                            const std::function<void()>& operate) {
+    const HWND dialogWindow = dialog.GetSafeHwnd();
+    std::atomic<bool> done{false}, clickReturned{false};
+    std::thread operatorThread([&] {
+        operate();
+        tester.Driver().SetPresent(false);
+        support::Eventually(
+            [&] {
+                AnswerLibraryBoxes(dialogWindow);
+                return clickReturned.load();
+            },
+            std::chrono::seconds(30) + support::kPatience);
+        done = true;
+    });
+    Click(panel, IDC_UPGRADE_BUTTON);
+    clickReturned = true;
+    EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
+    operatorThread.join();
+    tester.Driver().SetPresent(true);
+}
+
 // The Windows 7 library's download runs on the dialog's thread, which serves the operator's input
 // meanwhile: Update on the counter page, pressed during it, leaves the refresh stopped; the download's
 // end (here a failure: the chip driver goes away) starts it again.
@@ -304,16 +332,15 @@ TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshSt
         ASSERT_TRUE(charts::RefreshRunning());
 
         // A thread of the test acts as the operator while this thread runs the download.
-        HWND dialogWindow = dialog.GetSafeHwnd();
         HWND counterPage = dialog.portCounterWindow.GetSafeHwnd();
         HWND updateBar = dialog.portCounterWindow.counterToolBar.GetSafeHwnd();
         HWND elapsedText = panel.GetDlgItem(IDC_UPGRADE_ELAPSED)->GetSafeHwnd();
         const auto checked = [updateBar] {
             return ::SendMessageW(updateBar, TB_ISBUTTONCHECKED, ID_COUNTER_UPDATE, 0) != 0;
         };
-        std::atomic<bool> pressed{false}, stayedStopped{false}, done{false}, clickReturned{false};
+        std::atomic<bool> pressed{false}, stayedStopped{false};
         std::atomic<int> samplesBefore{-1}, samplesAfter{-1};
-        std::thread operatorThread([&] {
+        DownloadWhileOperating(tester, dialog, panel, [&] {
             const auto elapsed = [&] { return ElapsedSeconds(support::gui::WindowText(elapsedText)); };
             if (support::Eventually([&] { return elapsed() >= 1; }) &&
                 TypeMenuChoice(dialog, L"Statistics", 0) &&
@@ -332,23 +359,7 @@ TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshSt
                 stayedStopped = !checked() && !charts::RefreshRunning();
                 samplesAfter = charts::chartData.samples;
             }
-            // The chip driver goes away: the library's boxes are answered until the download has ended
-            // and the refresh runs again.
-            tester.Driver().SetPresent(false);
-            // The library finds it gone at its first page after the erase's fixed 30 s wait.
-            support::Eventually(
-                [&] {
-                    AnswerLibraryBoxes(dialogWindow);
-                    return clickReturned.load();
-                },
-                std::chrono::seconds(30) + support::kPatience);
-            done = true;
         });
-        Click(panel, IDC_UPGRADE_BUTTON);
-        clickReturned = true;
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
-        operatorThread.join();
-        tester.Driver().SetPresent(true);
         ASSERT_TRUE(pressed) << "the counter page was not reached during the download";
         EXPECT_TRUE(stayedStopped) << "Update started the refresh during the download";
         EXPECT_EQ(samplesBefore.load(), samplesAfter.load()) << "the refresh ran during the download";
@@ -379,10 +390,9 @@ TEST_F(UpgradeDialogTest, TheCounterPageSaysItsRefreshIsHeldWhileAWindows7Downlo
         // A thread of the test acts as the operator while this thread runs the download.
         HWND dialogWindow = dialog.GetSafeHwnd();
         HWND elapsedText = panel.GetDlgItem(IDC_UPGRADE_ELAPSED)->GetSafeHwnd();
-        std::atomic<bool> done{false}, clickReturned{false};
         std::wstring english, japanese;
         int englishInk = 0, japaneseInk = 0;
-        std::thread operatorThread([&] {
+        DownloadWhileOperating(tester, dialog, panel, [&] {
             const auto elapsed = [&] { return ElapsedSeconds(support::gui::WindowText(elapsedText)); };
             if (support::Eventually([&] { return elapsed() >= 1; }) && TypeMenuChoice(dialog, L"Statistics", 0) &&
                 support::Eventually([&] { return ::IsWindowVisible(page) != FALSE; })) {
@@ -400,21 +410,7 @@ TEST_F(UpgradeDialogTest, TheCounterPageSaysItsRefreshIsHeldWhileAWindows7Downlo
                                           support::gui::PicturePath(L"vorels-counters-held-japanese"));
                 }
             }
-            // The chip driver goes away: the library's boxes are answered until the download has ended.
-            tester.Driver().SetPresent(false);
-            support::Eventually(
-                [&] {
-                    AnswerLibraryBoxes(dialogWindow);
-                    return clickReturned.load();
-                },
-                std::chrono::seconds(30) + support::kPatience);
-            done = true;
         });
-        Click(panel, IDC_UPGRADE_BUTTON);
-        clickReturned = true;
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
-        operatorThread.join();
-        tester.Driver().SetPresent(true);
         EXPECT_EQ(kHeldNote, english);
         EXPECT_GT(englishInk, 50) << "the note is drawn";
         EXPECT_EQ(kHeldNoteJapanese, japanese);
