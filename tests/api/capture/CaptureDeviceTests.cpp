@@ -673,6 +673,9 @@ TEST_F(CaptureTest, AStopNextAskingForMoreThanTheTesterHoldsEndsWhenNothingMoreC
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(Le16(last, 24), 70) << "frames still to come of the 100 asked for";
     EXPECT_EQ(Records(0).size(), 30u);
+    // The tester counts the halt when its frame arrives, which on a busy machine may be after the
+    // library's wait for the echo gave up and the threads ended.
+    EXPECT_TRUE(support::Eventually([&] { return engine->Halts(0) > halts; }));
     EXPECT_EQ(engine->Halts(0), halts + 1) << "the upload halts the port when it ends";
 }
 
@@ -826,6 +829,7 @@ TEST_F(CaptureTest, TheBothPortsUploadEndingFirstHaltsNeitherAnUploadingNorAnIdl
     ASSERT_FALSE(ReportReaching(0, 100).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     EXPECT_EQ(Records(0).size(), 100u);
+    EXPECT_TRUE(support::Eventually([&] { return engine->Halts(0) > haltsA; })) << "Port A's halt arrives";
     EXPECT_EQ(engine->Halts(0), haltsA + 1) << "only Port A's own upload halts it";
     EXPECT_EQ(engine->Halts(1), haltsB) << "the idle port is not halted";
 }
