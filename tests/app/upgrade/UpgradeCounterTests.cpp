@@ -266,53 +266,23 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
     });
 }
 
-// OK on each box the Windows 7 library shows (top-level dialog boxes of this process other than the
-// main dialog).
-void AnswerLibraryBoxes(HWND mainDialog) {
-    struct Search {
-        HWND mainDialog;
-        std::vector<HWND> boxes;
-    } search{mainDialog, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& found = *reinterpret_cast<Search*>(context);
-            DWORD process = 0;
-            ::GetWindowThreadProcessId(window, &process);
-            wchar_t className[16] = {};
-            ::GetClassNameW(window, className, 16);
-            if (process == ::GetCurrentProcessId() && window != found.mainDialog && ::IsWindowVisible(window) &&
-                std::wstring(className) == L"#32770" && ::GetDlgItem(window, IDOK) != nullptr) {
-                found.boxes.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    for (HWND box : search.boxes) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-}
-
 // Upgrade clicked: the Windows 7 library's download runs on this thread, which serves the input that
 // `operate` gives meanwhile from a thread of its own. Once `operate` has returned the chip driver
 // goes away, so that the download ends (the library finds it gone at its first page after the
-// erase's fixed 30 s wait) with the library's boxes, answered until Upgrade's click has returned;
-// then the driver comes back.
-void DownloadWhileOperating(sim::FullTester& tester, CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel,
-                            const std::function<void()>& operate) {
-    const HWND dialogWindow = dialog.GetSafeHwnd();
-    std::atomic<bool> done{false}, clickReturned{false};
+// erase's fixed 30 s wait) with the library's boxes, which the bench answers; then the driver comes
+// back.
+void DownloadWhileOperating(sim::FullTester& tester, CUpgradeDialog& panel, const std::function<void()>& operate) {
+    std::atomic<bool> operated{false};
     std::thread operatorThread([&] {
         operate();
+        operated = true;
         tester.Driver().SetPresent(false);
-        support::Eventually(
-            [&] {
-                AnswerLibraryBoxes(dialogWindow);
-                return clickReturned.load();
-            },
-            std::chrono::seconds(30) + support::kPatience);
-        done = true;
     });
-    Click(panel, IDC_UPGRADE_BUTTON);
-    clickReturned = true;
-    EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
+    {
+        LibraryBoxes libraryBoxes;
+        Click(panel, IDC_UPGRADE_BUTTON);
+    }
+    EXPECT_TRUE(operated) << "the download ended before the operator was done";
     operatorThread.join();
     tester.Driver().SetPresent(true);
 }
@@ -340,7 +310,7 @@ TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshSt
         };
         std::atomic<bool> pressed{false}, stayedStopped{false};
         std::atomic<int> samplesBefore{-1}, samplesAfter{-1};
-        DownloadWhileOperating(tester, dialog, panel, [&] {
+        DownloadWhileOperating(tester, panel, [&] {
             const auto elapsed = [&] { return ElapsedSeconds(support::gui::WindowText(elapsedText)); };
             if (support::Eventually([&] { return elapsed() >= 1; }) &&
                 TypeMenuChoice(dialog, L"Statistics", 0) &&
@@ -392,7 +362,7 @@ TEST_F(UpgradeDialogTest, TheCounterPageSaysItsRefreshIsHeldWhileAWindows7Downlo
         HWND elapsedText = panel.GetDlgItem(IDC_UPGRADE_ELAPSED)->GetSafeHwnd();
         std::wstring english, japanese;
         int englishInk = 0, japaneseInk = 0;
-        DownloadWhileOperating(tester, dialog, panel, [&] {
+        DownloadWhileOperating(tester, panel, [&] {
             const auto elapsed = [&] { return ElapsedSeconds(support::gui::WindowText(elapsedText)); };
             if (support::Eventually([&] { return elapsed() >= 1; }) && TypeMenuChoice(dialog, L"Statistics", 0) &&
                 support::Eventually([&] { return ::IsWindowVisible(page) != FALSE; })) {
