@@ -125,6 +125,15 @@ TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
     HANDLE monitor = nullptr;
     StartMonitorOurselves(L"hung", &monitor);
     ASSERT_NE(nullptr, monitor);
+    // The stand-in ends with the test, whichever way the test ends: no later test meets its window.
+    struct Ender {
+        HANDLE process;
+        ~Ender() {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, INFINITE);
+            CloseHandle(process);
+        }
+    } ender{monitor};
     ASSERT_TRUE(support::Eventually([] { return LogLines().size() == 2; }));
     ASSERT_EQ(LogLines().back(), "hanging");
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -138,7 +147,6 @@ TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
     WaitForSingleObject(monitor, INFINITE);
     caller.join();
     CloseHandle(done);
-    CloseHandle(monitor);
     EXPECT_EQ(WAIT_OBJECT_0, waited) << "the call waited on the hung monitor";
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"start /Ihung", "hanging"}));
     ASSERT_TRUE(support::Eventually([] { return Monitor() == nullptr; }));
