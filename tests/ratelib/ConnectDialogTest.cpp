@@ -224,6 +224,7 @@ TEST_F(ConnectDialog, AUtf16LanguageFileGivesItsJapaneseTexts) {
     Show(0, 0, 1, L"\u30c7\u30d0\u30a4\u30b9\u3068\u63a5\u7d9a", [](HWND dialog) {
         EXPECT_EQ(gui::ControlText(dialog, IDOK), L"\u63a5\u7d9a");
         EXPECT_EQ(gui::ControlText(dialog, IDCANCEL), L"\u30ad\u30e3\u30f3\u30bb\u30eb");
+        EXPECT_TRUE(gui::SavePng(gui::CaptureWindow(dialog, false), gui::PicturePath(L"sorvane-connect-dialog-japanese")));
         gui::ClickButton(dialog, IDCANCEL);
     });
 }
