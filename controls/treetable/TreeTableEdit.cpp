@@ -419,15 +419,22 @@ int TreeTableEndEdit(TreeTableData* data, int how) {
     data->editFromCallback = 0;
     TreeTableItem* it = ItemOf(data, item);
     if (!it || (column != 0 && column >= data->columnCount)) return 0;
-    wchar_t text[kTextBuffer] = {};
+    // The editor's whole text: a cell may hold more than any fixed buffer, and an edit that only
+    // looked at it must store it back as it was.
+    std::wstring edited;
+    if (how != 0) {
+        edited.resize(static_cast<size_t>(std::max(GetWindowTextLengthW(data->editor), 0)) + 1);
+        edited.resize(static_cast<size_t>(GetWindowTextW(data->editor, edited.data(), static_cast<int>(edited.size()))));
+    }
+    wchar_t* text = edited.data();
+    const int textMax = static_cast<int>(edited.size());
     NMTVDISPINFOW nm{};
     FillNotifyItem(data, &nm.item, item, column);
     nm.item.mask = 0x801C;
     if (how != 0) {
-        GetWindowTextW(data->editor, text, kTextBuffer);
         nm.item.mask = 0x801D;
         nm.item.pszText = text;
-        nm.item.cchTextMax = kTextBuffer - 1;
+        nm.item.cchTextMax = textMax;
     }
     if (data->editChanged) nm.item.mask |= 0x20000000;
     if (how == 2) nm.item.mask |= 0x10000000;
@@ -446,7 +453,7 @@ int TreeTableEndEdit(TreeTableData* data, int how) {
         set.item.hItem = HandleOfItem(item);
         set.item.cChildren = static_cast<int>(column);
         set.item.pszText = text;
-        set.item.cchTextMax = kTextBuffer - 1;
+        set.item.cchTextMax = textMax;
         TreeTableNotify(data, &set.hdr, TVN_SETDISPINFOW);
         return 1;
     }

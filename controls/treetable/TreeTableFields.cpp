@@ -6,6 +6,7 @@
 #include <cwchar>
 
 LRESULT GetItem(TreeTableData* data, TVITEMW* tv) {
+    if (!tv) return 0;
     const unsigned item = ItemFromHandle(reinterpret_cast<ULONG_PTR>(tv->hItem));
     TreeTableItem* it = ItemOf(data, item);
     if (!it) return 0;
@@ -81,6 +82,7 @@ bool SetText(wchar_t** text, uint16_t* length, uint8_t* callback, int* width, co
 }  // namespace
 
 LRESULT SetItem(TreeTableData* data, const TVITEMW* tv) {
+    if (!tv) return -1;
     const unsigned item = ItemFromHandle(reinterpret_cast<ULONG_PTR>(tv->hItem));
     TreeTableItem* it = ItemOf(data, item);
     if (!it) return -1;

@@ -335,8 +335,11 @@ void TreeTableMouseProc(TreeTableData* data, UINT message, WPARAM wParam, POINT 
     const bool fullRow = (data->style & TVS_FULLROWSELECT) != 0;
     const UINT itemPart = fullRow ? 0x66 : 0x46, cellPart = fullRow ? 0x700000 : 0x600000;
     const bool multi = HasMultiSelect(data);
+    // A press arms a drag only from the item it lands on; one on nothing disarms the button's
+    // earlier one. The click replayed at the button-up is no press: the button is already up.
+    if (press && !pendingClick) data->dragButtons &= left ? ~1 : ~2;
     auto armDrag = [&](unsigned column) {
-        if ((data->style & TVS_DISABLEDRAGDROP) || !press) return;
+        if ((data->style & TVS_DISABLEDRAGDROP) || !press || pendingClick) return;
         data->dragButtons |= left ? 1 : 2;
         data->dragItem = item;
         data->dragColumn = column;

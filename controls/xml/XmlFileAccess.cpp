@@ -202,7 +202,7 @@ bool XmlFileAccess::ReadText(int bytes, std::wstring& out)
     bool ok = ReadBytes(buffer.data());
     if (!ok)
         return false;
-    if (encoding_.empty() && !utf8Refused_)
+    if ((encoding_.empty() || utf8Detected_) && !utf8Refused_)
         DetectUtf8(buffer.data(), checkEnd);
     if (checkEnd)
         TrimRaggedEnd(buffer.data());
@@ -277,10 +277,19 @@ void XmlFileAccess::DetectUtf8(const uint8_t* bytes, bool moreBlocksFollow)
     bool faultAtEnd = false;
     bool utf8 = XmlUtf::TestUtf8(bytes, operationTextLength_, &sequences, &faultAtEnd);
     if (utf8 || (faultAtEnd && moreBlocksFollow)) {
+        if (utf8Detected_)
+            return;
         encoding_ = L"UTF-8";
+        utf8Detected_ = true;
         XmlDocument::LogResult(result_, L"read", encoding_.c_str(), XmlLogEncoding | XmlLogModify, -1);
     } else {
         utf8Refused_ = true;
+        if (utf8Detected_) {
+            // The text read so far stays as it was decoded (the document's records point into it).
+            utf8Detected_ = false;
+            encoding_.clear();
+            XmlDocument::LogResult(result_, L"read", L"ANSI", XmlLogEncoding | XmlLogModify, -1);
+        }
     }
     XmlDocument::LogResult(result_, L"utf8_detection", nullptr, 0, -1);
 }

@@ -76,5 +76,9 @@ private:
     // Once a block has failed the UTF-8 test, the file is read in the ANSI code page to its end,
     // so that no later block is taken for UTF-8 by chance.
     bool utf8Refused_ = false;
+    // The file declared nothing and its blocks so far passed the UTF-8 test: each later block is
+    // tested too, and the first one that fails is read, with the rest of the file, in the ANSI
+    // code page instead of losing its characters to "?".
+    bool utf8Detected_ = false;
     bool failed_ = false;
 };

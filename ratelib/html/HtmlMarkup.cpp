@@ -134,10 +134,17 @@ int ParseBoundedNumber(const std::wstring& text, int limit) {
 
 std::vector<Token> ParseMarkup(const std::wstring& markup) {
     std::vector<Token> tokens;
+    // The next ">" and ";" after the position, each looked for again only once the walk has passed
+    // it: a text of many "<" or "&" without their ends is read in one pass, not one pass each.
+    std::size_t nextClose = 0, nextSemicolon = 0;
+    auto nextAfter = [&](wchar_t wanted, std::size_t& cached, std::size_t i) {
+        if (cached != std::wstring::npos && cached <= i) cached = markup.find(wanted, i + 1);
+        return cached;
+    };
     for (std::size_t i = 0; i < markup.size(); ++i) {
         const wchar_t c = markup[i];
         if (c == L'<') {
-            const std::size_t close = markup.find(L'>', i + 1);
+            const std::size_t close = nextAfter(L'>', nextClose, i);
             if (close != std::wstring::npos && close - i <= kMaxTagLength) {
                 Token tag;
                 if (ReadTag(markup.substr(i + 1, close - i - 1), tag)) tokens.push_back(tag);
@@ -145,7 +152,7 @@ std::vector<Token> ParseMarkup(const std::wstring& markup) {
                 continue;
             }
         } else if (c == L'&') {
-            const std::size_t semicolon = markup.find(L';', i + 1);
+            const std::size_t semicolon = nextAfter(L';', nextSemicolon, i);
             if (semicolon != std::wstring::npos && semicolon - i - 1 <= kMaxEntityLength) {
                 const std::wstring name = markup.substr(i + 1, semicolon - i - 1);
                 bool known = false;

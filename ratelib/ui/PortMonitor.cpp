@@ -14,13 +14,19 @@ namespace {
 constexpr const wchar_t* kMonitorTitle = L"Port Status List";
 constexpr DWORD kStartWaitMs = 500;
 constexpr DWORD kLookEveryMs = 50;
+// How long a monitor may take over one request. Any window may carry the title, and one that hangs
+// must not hang the caller's thread (usually its GUI thread) with it; a working monitor answers in
+// a few milliseconds.
+constexpr UINT kAnswerWaitMs = 5000;
 
 void SendRequest(HWND monitor, const MonitorRequest& request) {
     COPYDATASTRUCT data = {};
     data.dwData = 0;
     data.cbData = sizeof request;
     data.lpData = const_cast<MonitorRequest*>(&request);
-    ::SendMessageW(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                          kAnswerWaitMs, &answer);
 }
 
 // Waits up to kStartWaitMs for the started monitor's window while the caller's window messages

@@ -1,5 +1,6 @@
 #include "sim/DiscoveryResponder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -12,6 +13,8 @@ constexpr uint16_t kDevicePort = 8000;
 constexpr uint16_t kDevice9000Port = 9000;
 constexpr size_t kEthernet = 14, kIpv4 = 20, kUdp = 8;
 constexpr auto kLateBy = std::chrono::milliseconds(1500);
+constexpr size_t kOversizedReply = 1600;
+constexpr size_t kMtu = 1500;  // the discovery pair's
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -75,7 +78,32 @@ Bytes ReplyPayload(uint8_t kind, DiscoveryResponder::Fault fault) {
     }
     if (fault == Fault::WrongMagic) payload[0] ^= 0x20;
     if (fault == Fault::Short) payload.pop_back();
+    if (fault == Fault::Long) payload.push_back(0);
+    if (fault == Fault::Oversized) payload.resize(kOversizedReply, 0);
     return payload;
+}
+
+// A frame whose IPv4 packet is larger than the link's MTU, as the fragments a sender's IP layer
+// would put on the wire (the same identification, offsets in 8-byte units, "more fragments" on
+// all but the last); the receiver's IP layer puts the datagram together again.
+std::vector<Bytes> Fragments(const Bytes& frame) {
+    const uint8_t* ip = frame.data() + kEthernet;
+    const size_t data = frame.size() - kEthernet - kIpv4;
+    constexpr size_t kPiece = (kMtu - kIpv4) / 8 * 8;
+    std::vector<Bytes> pieces;
+    for (size_t offset = 0; offset < data; offset += kPiece) {
+        const size_t n = std::min(kPiece, data - offset);
+        Bytes piece(frame.begin(), frame.begin() + kEthernet + kIpv4);
+        piece.insert(piece.end(), ip + kIpv4 + offset, ip + kIpv4 + offset + n);
+        uint8_t* header = piece.data() + kEthernet;
+        Put16(header + 2, uint16_t(kIpv4 + n));
+        Put16(header + 4, 0x4D31);
+        Put16(header + 6, uint16_t((offset + n < data ? 0x2000 : 0) | offset / 8));
+        Put16(header + 10, 0);
+        Put16(header + 10, Fold(OnesSum(header, kIpv4)));
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
 }
 
 Bytes UdpFrame(const uint8_t* toMac, uint32_t from, uint16_t fromPort, uint32_t to, uint16_t toPort, const Bytes& payload) {
@@ -193,6 +221,15 @@ void DiscoveryResponder::Answer(const Bytes& frame) {
                                      ReplyPayload(peer.kind, peer.fault));
         if (peer.fault == Fault::Late) {
             SendLater(reply);
+            continue;
+        }
+        if (peer.fault == Fault::Oversized) {
+            bool sent = true;
+            for (const Bytes& piece : Fragments(reply)) sent = link_->Send(piece) && sent;
+            if (sent) {
+                std::lock_guard<std::mutex> hold(lock_);
+                ++replies_;
+            }
             continue;
         }
         const int copies = peer.fault == Fault::Duplicated ? 3 : 1;

@@ -3,6 +3,7 @@
 // the end of an edit with what the parent is told and may refuse.
 #include "TreeTableHarness.h"
 
+#include <support/gui/Input.h>
 #include <support/gui/Pump.h>
 
 #include <string>
@@ -187,6 +188,31 @@ TEST_F(TreeTableEdit, AParentThatRefusesTheTextLeavesTheCellAlone) {
     EXPECT_EQ(0, h.Send(TVM_ENDEDITLABELNOW, 0));
     EXPECT_EQ(L"before", h.Text(item, 1));
     EXPECT_FALSE(EditorShown());
+}
+
+TEST_F(TreeTableEdit, ACommitKeepsATextLongerThan259Characters) {
+    namespace gui = support::gui;
+    Mode(TVAE_EDIT, 0);
+    std::wstring text;
+    for (int i = 0; text.size() < 280; ++i) text += std::to_wstring(i % 10);
+    h.SetText(item, 1, text.c_str());
+    ASSERT_EQ(text, h.Text(item, 1));
+    CaretOnCell();
+    // Looked at and left with Return: stored back whole.
+    gui::PressKey(h.Tree(), VK_RETURN);
+    ASSERT_TRUE(EditorShown());
+    gui::PressKey(Editor(), VK_RETURN);
+    ASSERT_FALSE(EditorShown());
+    EXPECT_EQ(text, h.Text(item, 1));
+    ASSERT_EQ(1u, h.Notices(TVN_ENDLABELEDITW).size());
+    EXPECT_EQ(text, h.Notices(TVN_ENDLABELEDITW)[0].text);
+    // One character typed at its end.
+    gui::PressKey(h.Tree(), VK_RETURN);
+    ASSERT_TRUE(EditorShown());
+    gui::PressKey(Editor(), VK_END);
+    gui::TypeText(Editor(), L"!");
+    gui::PressKey(Editor(), VK_RETURN);
+    EXPECT_EQ(text + L"!", h.Text(item, 1));
 }
 
 TEST_F(TreeTableEdit, ACommittedTextLooksUpItsImageInTheList) {

@@ -235,6 +235,27 @@ TEST_F(TreeTableMouse, ACtrlClickOnTheSelectedCaretTellsTheParentAndAPlainClickT
     EXPECT_NE(0u, h.State(b) & TVIS_SELECTED);
 }
 
+TEST_F(TreeTableMouse, APlainClickOnASelectedItemArmsNoDragForTheNextPressOnEmptyRows) {
+    h.Send(TVM_SETEXTENDEDSTYLE, TLS_EX_MULTISELECT, TLS_EX_MULTISELECT);
+    gui::Click(h.Tree(), Label(a));
+    gui::Click(h.Tree(), Label(c));  // a plain click on an item not selected: no click waits
+    gui::Click(h.Tree(), Label(c));  // on the selected one: it acts at the button-up
+    ASSERT_EQ(c, Caret(h));
+    h.Clear();
+    const POINT empty{50, 280};
+    gui::MouseDown(h.Tree(), empty);
+    gui::MouseMove(h.Tree(), POINT{60, 250}, true);
+    gui::MouseUp(h.Tree(), POINT{60, 250});
+    // A drag from an item after it: the tree handled the moves above before this one.
+    gui::MouseDown(h.Tree(), Label(b));
+    gui::MouseMove(h.Tree(), Label(a), true);
+    gui::MouseUp(h.Tree(), Label(a));
+    ASSERT_EQ(1u, h.Notices(TVN_BEGINDRAGW).size());
+    EXPECT_EQ(b, h.Notices(TVN_BEGINDRAGW)[0].item);
+    ASSERT_FALSE(h.Notices(NM_CLICK).empty());
+    EXPECT_EQ(nullptr, h.Notices(NM_CLICK)[0].item);
+}
+
 TEST_F(TreeTableMouse, AParentThatDestroysTheTreeInsideANotificationLeavesTheNextTreeAlone) {
     // The next tree is made at once, as a program that rebuilds a panel would; its record is the
     // likeliest to take the place of the one destroyed.

@@ -132,6 +132,37 @@ TEST(TreeTableMessages, ScrollingClampsToTheRows) {
     EXPECT_EQ(0, first());
 }
 
+TEST(TreeTableMessages, ItemReadsAndWritesWithoutARecordAreRefused) {
+    Harness h;
+    HTREEITEM a = h.Insert(L"kept");
+    EXPECT_EQ(0, h.Send(TVM_GETITEMW, 0, 0));
+    EXPECT_EQ(-1, h.Send(TVM_SETITEMW, 0, 0));
+    EXPECT_EQ(L"kept", h.Text(a));
+}
+
+TEST(TreeTableKeys, DownPastTheLastShownRowScrollsTheNewCaretIntoView) {
+    Harness h(TVS_HASBUTTONS, 200, 100);
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 30; ++i) items.push_back(h.Insert((L"row " + std::to_wstring(i)).c_str()));
+    h.Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(items[0]));
+    SetFocus(h.Tree());
+    const int page = static_cast<int>(h.Send(TVM_GETVISIBLECOUNT));
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 20);
+    RECT client;
+    GetClientRect(h.Tree(), &client);
+    for (int i = 1; i < page + 5; ++i) {
+        support::gui::PressKey(h.Tree(), VK_DOWN);
+        ASSERT_EQ(items[i], h.Next(nullptr, TVGN_CARET)) << i;
+        // The caret's row is the last whole row once the rows above no longer hold it.
+        EXPECT_EQ(items[std::max(0, i - page + 1)], h.Next(nullptr, TVGN_FIRSTVISIBLE)) << i;
+        const RECT row = h.ItemRect(items[i]);
+        EXPECT_GE(row.top, client.top) << i;
+        EXPECT_LE(row.bottom, client.bottom) << i;
+        EXPECT_LT(row.top, row.bottom) << i;
+    }
+}
+
 TEST(TreeTableMessages, ARightButtonUpReachesTheParentAsAContextMenu) {
     Harness h;
     h.Send(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));

@@ -218,6 +218,12 @@ const DetectCase kDetectCases[] = {
      L"<body>\u041f\u0440\u0438</body></html>"},
     {"AsciiThenUtf8IsUtf8", "<a>plain text first, then caf\xC3\xA9 and \xE2\x82\xAC</a>", L"UTF-8",
      L"<a>plain text first, then caf\u00e9 and \u20ac</a>"},
+    // A later block that fails the UTF-8 test is read, with the rest, in the ANSI code page
+    // (windows-1252 here): its characters are kept, and so is the UTF-8 read before it.
+    {"AsciiThenWindows1252IsAnsiFromTheFailingBlock", "<a>plain ascii text first, then caf\xE9 and na\xEFve</a>", L"",
+     L"<a>plain ascii text first, then caf\u00e9 and na\u00efve</a>"},
+    {"Utf8ThenWindows1252KeepsBoth", "<a>caf\xC3\xA9 read as UTF-8, and later na\xEFve \xA9 2019</a>", L"",
+     L"<a>caf\u00e9 read as UTF-8, and later na\u00efve \u00a9 2019</a>"},
     // Once a block has failed the UTF-8 test, later ASCII blocks do not switch to UTF-8.
     {"Latin1StaysAnsi", "\xE9t\xE9<a> plain ascii in between ... and again caf\xC3\xA9</a>", L"",
      L"\u00e9t\u00e9<a> plain ascii in between ... and again caf\u00c3\u00a9</a>"},

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,23 @@ TEST_F(ConnectDialog, TakesItsTextsFromTheLanguageFileAndUsesLanguage0ForThreeAn
     }
 }
 
+TEST_F(ConnectDialog, AUtf16LanguageFileGivesItsJapaneseTexts) {
+    const std::wstring texts = L"[Language0]\r\n"
+                               L"IDS_ConnServr_DevConn=\u30c7\u30d0\u30a4\u30b9\u3068\u63a5\u7d9a\r\n"
+                               L"IDS_ConnServr_Connect=\u63a5\u7d9a\r\n"
+                               L"IDS_ConnServr_Cancel=\u30ad\u30e3\u30f3\u30bb\u30eb\r\n";
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(wchar_t));
+    const std::wstring path = LanguageFile();
+    std::ofstream(std::string(path.begin(), path.end()), std::ios::binary) << bytes;
+    Show(0, 0, 1, L"\u30c7\u30d0\u30a4\u30b9\u3068\u63a5\u7d9a", [](HWND dialog) {
+        EXPECT_EQ(gui::ControlText(dialog, IDOK), L"\u63a5\u7d9a");
+        EXPECT_EQ(gui::ControlText(dialog, IDCANCEL), L"\u30ad\u30e3\u30f3\u30bb\u30eb");
+        EXPECT_TRUE(gui::SavePng(gui::CaptureWindow(dialog, false), gui::PicturePath(L"sorvane-connect-dialog-japanese")));
+        gui::ClickButton(dialog, IDCANCEL);
+    });
+}
+
 TEST_F(ConnectDialog, AMissingLanguageFileLeavesTheCaptionsEmpty) {
     DeleteFileW(LanguageFile().c_str());
     Show(0, 0, 1, L"", [](HWND dialog) {
@@ -287,6 +305,96 @@ TEST_F(ConnectDialog, NoCheckedKindKeepsConnectDisabled) {
         EXPECT_FALSE(gui::IsEnabled(dialog, kLocal));
         gui::ClickButton(dialog, IDCANCEL);
     });
+}
+
+TEST_F(ConnectDialog, ALoneKind1Or4ShowsOnlyItsGroupWithItsNameOnTheFrame) {
+    struct Case {
+        std::int32_t kind;
+        int frame, check;
+        std::vector<int> shown, hidden;
+    };
+    const Case cases[] = {
+        {1, kServerFrame, kServerCheck, {kServerFrame, kLocal, kRemote, kServerList},
+         {kDeviceFrame, kDeviceCheck, kDeviceLabel, kDeviceList, kDevice9000Frame, kDevice9000Check, kDevice9000Label,
+          kDevice9000List}},
+        {4, kDevice9000Frame, kDevice9000Check, {kDevice9000Frame, kDevice9000Label, kDevice9000List},
+         {kServerFrame, kServerCheck, kLocal, kRemote, kServerList, kDeviceFrame, kDeviceCheck, kDeviceLabel,
+          kDeviceList}},
+    };
+    responder_->SetPeers({{Ip(10, 77, 20, 1), 1}, {Ip(10, 77, 22, 9), 4}});
+    for (const Case& c : cases) {
+        const Shown shown = Show(c.kind, 0, 0, L"Device & Connection", [&](HWND dialog) {
+            for (int id : c.shown) EXPECT_TRUE(Visible(dialog, id)) << "kind " << c.kind << " control " << id;
+            for (int id : c.hidden) EXPECT_FALSE(Visible(dialog, id)) << "kind " << c.kind << " control " << id;
+            EXPECT_FALSE(Visible(dialog, c.check));
+            EXPECT_TRUE(gui::IsChecked(dialog, c.check));
+            EXPECT_EQ(gui::ControlText(dialog, c.frame), gui::ControlText(dialog, c.check));
+            EXPECT_FALSE(gui::ControlText(dialog, c.frame).empty());
+            EXPECT_EQ(ClientRect(dialog, c.check).top, 10);
+            EXPECT_EQ(ClientRect(dialog, IDOK).top, ClientRect(dialog, c.frame).bottom + 10);
+            if (c.kind == 1) gui::ClickButton(dialog, kRemote);
+            gui::ClickButton(dialog, IDOK);
+        });
+        ASSERT_EQ(shown.result, 1) << "kind " << c.kind;
+        const std::uint8_t expected1[] = {1, 0, 0, 0, 10, 77, 20, 1, 1};
+        const std::uint8_t expected4[] = {1, 0, 0, 0, 10, 77, 22, 9, 4};
+        EXPECT_EQ(0, std::memcmp(shown.record, c.kind == 1 ? expected1 : expected4, 9)) << "kind " << c.kind;
+    }
+}
+
+// Return as the keyboard gives it to the focus window, left for the dialog's own loop: the library
+// keeps its own window records, so only its loop gives the dialog its keyboard interface.
+void PostReturn() {
+    HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(focus, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+}
+
+TEST_F(ConnectDialog, ReturnConnectsOnlyWhileConnectIsEnabled) {
+    // Shared with the second step, which a loop that ended too early would run later, elsewhere.
+    auto stayed = std::make_shared<bool>(false);
+    const Shown shown = Show(1, 0, 0, L"Device & Connection", [&](HWND dialog) {
+        gui::ClickButton(dialog, kRemote);
+        Type(dialog, kServerList, L"10.0.0.300");
+        ASSERT_FALSE(gui::IsEnabled(dialog, IDOK));
+        PostReturn();
+        // Once the loop has taken the key: the same key with a valid address connects, so the key
+        // reached the dialog both times.
+        gui::RunFromLoop([dialog, stayed] {
+            *stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+            if (!*stayed) return;
+            Type(dialog, kServerList, L"10.0.0.30");
+            EXPECT_TRUE(gui::IsEnabled(dialog, IDOK));
+            PostReturn();
+        });
+    });
+    EXPECT_TRUE(*stayed) << "Return ended the dialog while Connect was disabled";
+    ASSERT_EQ(shown.result, 1);
+    const std::uint8_t expected[] = {1, 0, 0, 0, 10, 0, 0, 30, 1};
+    EXPECT_EQ(0, std::memcmp(shown.record, expected, sizeof expected));
+}
+
+TEST_F(ConnectDialog, TheCloseBoxCancelsAndLeavesTheRecord) {
+    const Shown shown = Show(0, 0, 1, L"Device & Connection", [&](HWND dialog) {
+        // The close box is where the dialog's own hit test says it is, on the caption's row.
+        RECT window;
+        GetWindowRect(dialog, &window);
+        const int row = window.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+        POINT box{-1, row};
+        for (int x = window.right - 1; x > window.left && box.x < 0; --x) {
+            if (SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, row)) == HTCLOSE) box.x = x - 4;
+        }
+        ASSERT_GE(box.x, 0) << "no close box on the caption";
+        ASSERT_EQ(SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y)), HTCLOSE);
+        ASSERT_TRUE(SetCursorPos(box.x, box.y));
+        INPUT clicks[2] = {};
+        clicks[0].type = clicks[1].type = INPUT_MOUSE;
+        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(2u, SendInput(2, clicks, sizeof(INPUT)));
+    });
+    EXPECT_EQ(shown.result, -1);
+    EXPECT_TRUE(shown.RecordUntouched());
 }
 
 TEST_F(ConnectDialog, DemoReturns0AndLeavesTheRecord) {

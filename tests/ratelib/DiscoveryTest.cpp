@@ -247,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadReply{"DeviceReplyWithWrongMagic", 2, Fault::WrongMagic},
                     BadReply{"DeviceReplyWithSwappedCrcBytes", 2, Fault::BadCrc},
                     BadReply{"ServerReplyFromPort8788", 1, Fault::WrongSourcePort},
-                    BadReply{"DeviceReplyFromPort8001", 2, Fault::WrongSourcePort}),
+                    BadReply{"DeviceReplyFromPort8001", 2, Fault::WrongSourcePort},
+                    BadReply{"DeviceReplyOf193Bytes", 2, Fault::Long},
+                    // Its first 192 bytes are a good reply; the datagram does not fit the 1,514 bytes read.
+                    BadReply{"DeviceReplyOf1600Bytes", 2, Fault::Oversized}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, AReplyAfterTheListeningTimeIsNotReported) {

@@ -55,6 +55,20 @@ TEST_F(LangMagTest, ALongTextIsCutTo1023Characters) {
     EXPECT_EQ(Text(L"IDS_A"), std::wstring(1023, L'x'));
 }
 
+// Sorvane.lng is UTF-16 (little-endian, with its byte-order mark) for texts of any language; a file
+// without the mark is read in the system's ANSI code page.
+TEST_F(LangMagTest, AUtf16FileGivesTextsBeyondOneCodePageAndAPlainOneItsAnsiCharacters) {
+    const std::wstring wide = L"[Language0]\r\nIDS_A=\u63a5\u7d9a \u00e9\u00e8 \u0416\r\n";
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    Write(bytes);
+    EXPECT_EQ(Text(L"IDS_A"), L"\u63a5\u7d9a \u00e9\u00e8 \u0416");
+    Write("[Language0]\nIDS_A=Connect\xE9\n");
+    wchar_t expected[16] = {};
+    MultiByteToWideChar(CP_ACP, 0, "Connect\xE9", -1, expected, 16);
+    EXPECT_EQ(Text(L"IDS_A"), expected);
+}
+
 TEST_F(LangMagTest, TheFileIsReadAgainAtEveryLookup) {
     Write("[Language0]\nIDS_A=old\n");
     EXPECT_EQ(Text(L"IDS_A"), L"old");

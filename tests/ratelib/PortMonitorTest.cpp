@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sorvane.h"
@@ -42,13 +43,15 @@ protected:
     void SetUp() override {
         CloseMonitor();
         DeleteFileW(LogPath().c_str());
+        DeleteFileW(ShowPath().c_str());
     }
     void TearDown() override { CloseMonitor(); }
 
     static std::wstring LogPath() { return (HostProgramFolder() + L"Velmora\\monitor.log").GetString(); }
+    // The show command the monitor was started with, one line a start.
+    static std::wstring ShowPath() { return (HostProgramFolder() + L"Velmora\\monitor.show").GetString(); }
 
-    static std::vector<std::string> LogLines() {
-        const std::wstring path = LogPath();
+    static std::vector<std::string> LogLines(const std::wstring& path = LogPath()) {
         std::ifstream file(std::string(path.begin(), path.end()));
         std::vector<std::string> lines;
         for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -64,14 +67,16 @@ protected:
         }
     }
 
-    static void StartMonitorOurselves() {
-        std::wstring line = L"\"" + std::wstring((HostProgramFolder() + L"Velmora\\Velmora.exe").GetString()) + L"\" /Iearlier";
+    // Starts the stand-in for the adapter; its process handle goes to *kept when asked for.
+    static void StartMonitorOurselves(const wchar_t* adapter = L"earlier", HANDLE* kept = nullptr) {
+        std::wstring line = L"\"" + std::wstring((HostProgramFolder() + L"Velmora\\Velmora.exe").GetString()) + L"\" /I" + adapter;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
         ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
         CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        if (kept) *kept = process.hProcess;
+        else CloseHandle(process.hProcess);
         ASSERT_TRUE(support::Eventually([] { return Monitor() != nullptr; }));
     }
 
@@ -108,6 +113,43 @@ TEST_F(PortMonitorLauncher, WithoutTheWindowValue0StartsTheMonitorWithTheNameAnd
     Ostrel_InvokeVelmora("Local Area Connection 2", 0);
     ASSERT_TRUE(support::Eventually([] { return Monitor() != nullptr; }));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"start /ILocal Area Connection 2"}));
+}
+
+TEST_F(PortMonitorLauncher, TheMonitorIsStartedWithShowCommand0) {
+    Ostrel_InvokeVelmora("eth2", 0);
+    ASSERT_TRUE(support::Eventually([] { return Monitor() != nullptr; }));
+    EXPECT_EQ(LogLines(ShowPath()), std::vector<std::string>{"0"});
+}
+
+TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
+    HANDLE monitor = nullptr;
+    StartMonitorOurselves(L"hung", &monitor);
+    ASSERT_NE(nullptr, monitor);
+    // The stand-in ends with the test, whichever way the test ends: no later test meets its window.
+    struct Ender {
+        HANDLE process;
+        ~Ender() {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, INFINITE);
+            CloseHandle(process);
+        }
+    } ender{monitor};
+    ASSERT_TRUE(support::Eventually([] { return LogLines().size() == 2; }));
+    ASSERT_EQ(LogLines().back(), "hanging");
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread caller([done] {
+        Ostrel_InvokeVelmora("eth1", 4);
+        SetEvent(done);
+    });
+    const DWORD waited = WaitForSingleObject(done, static_cast<DWORD>(support::kPatience.count()));
+    // Ending the stand-in frees a caller still waiting on it.
+    TerminateProcess(monitor, 0);
+    WaitForSingleObject(monitor, INFINITE);
+    caller.join();
+    CloseHandle(done);
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "the call waited on the hung monitor";
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"start /Ihung", "hanging"}));
+    ASSERT_TRUE(support::Eventually([] { return Monitor() == nullptr; }));
 }
 
 TEST_F(PortMonitorLauncher, WithoutTheWindowAValueStartsTheMonitorAndSendsCommand0) {

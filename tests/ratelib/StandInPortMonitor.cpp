@@ -1,6 +1,8 @@
 // Plays the outside port monitor for the launcher's tests: a hidden window "Port Status List" that
 // appends its command line and every WM_COPYDATA it receives to monitor.log beside itself, and ends
-// on WM_CLOSE (or after a minute, so that a failed test leaves nothing behind).
+// on WM_CLOSE (or after a minute, so that a failed test leaves nothing behind). The show command it
+// was started with goes to monitor.show. Started for the adapter "hung", it makes its window, logs
+// "hanging" and then takes no message for that minute, as a monitor stuck in a long task would.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,15 +10,15 @@
 
 namespace {
 
-std::wstring LogPath() {
+std::wstring PathBeside(const wchar_t* name) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path);
-    return folder.substr(0, folder.rfind(L'\\') + 1) + L"monitor.log";
+    return folder.substr(0, folder.rfind(L'\\') + 1) + name;
 }
 
-void Log(const std::string& line) {
-    if (FILE* file = _wfopen(LogPath().c_str(), L"ab")) {
+void Log(const std::string& line, const wchar_t* name = L"monitor.log") {
+    if (FILE* file = _wfopen(PathBeside(name).c_str(), L"ab")) {
         std::fputs((line + "\n").c_str(), file);
         std::fclose(file);
     }
@@ -46,8 +48,9 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR arguments, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR arguments, int show) {
     const std::wstring wide(arguments);
+    Log(std::to_string(show), L"monitor.show");
     Log("start " + std::string(wide.begin(), wide.end()));
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = Procedure;
@@ -56,6 +59,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR arguments, int) {
     RegisterClassW(&windowClass);
     HWND window = CreateWindowW(L"StandInPortMonitor", L"Port Status List", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                 nullptr, nullptr, instance, nullptr);
+    if (wide == L"/Ihung") {
+        Log("hanging");
+        Sleep(60000);
+        return 0;
+    }
     SetTimer(window, 1, 60000, nullptr);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

@@ -9,7 +9,7 @@
 
 namespace sorvane::test {
 
-struct EntrySpec {
+struct EntryRow {
     double lineRateMbps = 0;
     std::uint32_t frameLength = 64;
     std::uint64_t ifgBits = 96;
@@ -17,25 +17,25 @@ struct EntrySpec {
     std::uint32_t burstFrames = 1;
 };
 
-inline std::unique_ptr<StreamRateTable> MakeTable(const std::vector<EntrySpec>& specs) {
+inline std::unique_ptr<StreamRateTable> MakeTable(const std::vector<EntryRow>& rows) {
     auto table = std::make_unique<StreamRateTable>();
-    for (const EntrySpec& spec : specs) {
+    for (const EntryRow& row : rows) {
         StreamRateEntry& entry = table->entries[table->count++];
-        entry.lineRateMbps = spec.lineRateMbps;
-        entry.frameLength = spec.frameLength;
-        entry.ifgBits = spec.ifgBits;
-        entry.tailGapBits = spec.tailGapBits;
-        entry.burstFrames = spec.burstFrames;
+        entry.lineRateMbps = row.lineRateMbps;
+        entry.frameLength = row.frameLength;
+        entry.ifgBits = row.ifgBits;
+        entry.tailGapBits = row.tailGapBits;
+        entry.burstFrames = row.burstFrames;
     }
     return table;
 }
 
 // A table of `count` identical entries, count written as given (it may exceed the capacity).
-inline std::unique_ptr<StreamRateTable> MakeUniformTable(std::uint16_t count, const EntrySpec& spec) {
+inline std::unique_ptr<StreamRateTable> MakeUniformTable(std::uint16_t count, const EntryRow& row) {
     auto table = std::make_unique<StreamRateTable>();
     for (std::uint16_t i = 0; i < kMaxStreams; ++i) {
-        table->entries[i] = StreamRateEntry{spec.lineRateMbps, 0, 0, spec.frameLength, spec.ifgBits,
-                                            spec.tailGapBits, spec.burstFrames};
+        table->entries[i] = StreamRateEntry{row.lineRateMbps, 0, 0, row.frameLength, row.ifgBits,
+                                            row.tailGapBits, row.burstFrames};
     }
     table->count = count;
     return table;

@@ -210,7 +210,7 @@ TEST(LoopTimeCorrect, SetsOnlyTheTailGapsOfAGeneratedTable) {
 }
 
 TEST(LoopTimeCorrect, TailGapFollowsTheLoopsTheOneSecondCountsNeed) {
-    const struct { const char* name; std::uint32_t speed; double loopTime; std::vector<test::EntrySpec> entries;
+    const struct { const char* name; std::uint32_t speed; double loopTime; std::vector<test::EntryRow> entries;
                    std::uint64_t tailGapBits; } cases[] = {
         // 800 frames a loop outrun the 744047 a second 500 Mbps needs: 931 loops of 134264 bytes.
         {"BurstsAboveTheSecondsCountsMeanFewerLoops", 1000, 0.001, {{500, 64, 96, 0, 800}}, 67076 * 8},

@@ -22,6 +22,8 @@ public:
     enum class Fault {
         None,
         Short,            // the reply lacks its last byte
+        Long,             // the reply has one byte more (a zero)
+        Oversized,        // the reply is followed by zeros up to 1,600 bytes, sent in IP fragments
         WrongMagic,       // the reply's first letter is changed
         BadCrc,           // a device reply with the two CRC bytes swapped
         WrongSourcePort,  // answered from the port next to the right one
