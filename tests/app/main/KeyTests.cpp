@@ -48,15 +48,15 @@ bool ArrowTo(CToolBar& bar, UINT command, UINT arrow = VK_RIGHT) {
     return HotCommand(bar) == command;
 }
 
-// Pixels of the system's highlight colour on the tree item's row, as the screen shows it.
-int HighlightedPixels(Dialog& dialog, int item) {
+// Pixels of the colour on the tree item's row, as the screen shows it.
+int ColouredPixels(Dialog& dialog, int item, COLORREF colour) {
     RECT row = {};
     std::memcpy(&row, &treeItems[item], sizeof(HTREEITEM));
     if (!::SendMessageW(dialog.deviceTree.GetSafeHwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)))
         return -1;
     support::gui::PumpFor(300);
     const support::gui::Picture picture = support::gui::CaptureWindow(dialog.deviceTree.GetSafeHwnd());
-    return picture.Count(::GetSysColor(COLOR_HIGHLIGHT), row);
+    return picture.Count(colour, row);
 }
 
 class KeyTest : public UpgradeDialogTest, public testing::WithParamInterface<int> {
@@ -274,25 +274,45 @@ TEST_P(KeyTest, ThePortGridsDropListMarksTheValueAndEscapeKeepsTheFocusInTheGrid
     });
 }
 
-// The shown page's tree item stays highlighted on the screen wherever the focus goes, and an item
-// without a page takes no highlight from it.
-TEST_P(KeyTest, TheShownPagesTreeItemKeepsItsHighlightOnTheScreen) {
+// The shown page's tree item keeps its mark on the screen wherever the focus goes, and the
+// keyboard's selection on an item without a page (reached by the arrows or a click) is told apart
+// from it at a glance: the selection in full colour, the page's item in a light tint only.
+TEST_P(KeyTest, TheShownPagesTreeItemIsMarkedApartFromTheKeyboardsSelection) {
     RunOnPage(Dialog::kItemFpgaUpgrade, [&](Dialog& dialog, CUpgradeDialog& panel) {
-        ASSERT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "in the focused tree";
+        const COLORREF mark = Dialog::PageItemMark();
+        const COLORREF selection = ::GetSysColor(COLOR_HIGHLIGHT);
+        const auto apart = [](COLORREF a, COLORREF b) {
+            return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                   std::abs(GetBValue(a) - GetBValue(b));
+        };
+        ASSERT_GT(apart(mark, selection), 150) << "the page's mark is far lighter than the selection";
+        ASSERT_GT(apart(mark, ::GetSysColor(COLOR_WINDOW)), 30) << "yet seen on the window's white";
+
+        ASSERT_EQ(dialog.deviceTree.GetSafeHwnd(), ::GetFocus()) << "the click left the focus in the tree";
+        Press(VK_UP);  // System Upgrade: an item without a page
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemSystemUpgrade, selection), 0) << "the keys' item, in full colour";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemSystemUpgrade, mark));
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "the page's item, tinted";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, selection)) << "not in the selection's colour";
+        SavePicture(dialog.GetSafeHwnd(), Named("keys-tree-page-and-selection"));
+
         ClickTreeItem(dialog, Dialog::kItemSerial);
         EXPECT_TRUE(panel.IsWindowVisible());
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "after a click on S/N";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemSerial, selection), 0) << "a click on S/N selects it";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "after a click on S/N";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, selection));
         Press(VK_TAB);
         ASSERT_TRUE(::IsChild(panel.GetSafeHwnd(), ::GetFocus())) << "the focus left the tree";
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "with the focus in the page";
-        EXPECT_EQ(0, HighlightedPixels(dialog, Dialog::kItemSerial));
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "with the focus in the page";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemSerial, selection));
         SavePicture(dialog.GetSafeHwnd(), Named("keys-tree-highlight-upgrade"));
 
         ClickTreeItem(dialog, Dialog::kItemCaptureA);
         ClickControl(dialog.captureA.captureList);
         ASSERT_FALSE(::GetFocus() == dialog.deviceTree.GetSafeHwnd());
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemCaptureA), 0) << "with the focus in the capture list";
-        EXPECT_EQ(0, HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade)) << "one page, one highlight";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemCaptureA, mark), 0) << "with the focus in the capture list";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark)) << "one page, one mark";
     });
 }
 
