@@ -3,6 +3,7 @@
 // both toolbars take the focus and press their buttons, the port grid's drop list, and the device
 // tree's highlight of the page shown, read from the screen.
 #include "capture/CaptureIds.h"
+#include "charts/ChartIds.h"
 #include "counters/CounterIds.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -313,6 +314,81 @@ TEST_P(KeyTest, TheShownPagesTreeItemIsMarkedApartFromTheKeyboardsSelection) {
         ASSERT_FALSE(::GetFocus() == dialog.deviceTree.GetSafeHwnd());
         EXPECT_GT(ColouredPixels(dialog, Dialog::kItemCaptureA, mark), 0) << "with the focus in the capture list";
         EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark)) << "one page, one mark";
+    });
+}
+
+// The chart window by keys alone: the main toolbar's Chart opens it, Tab reaches its toolbar, the
+// arrows move between Update, Line, Pie and Bar, Space or Return presses one, and with Update off
+// Tab reaches the From and To lists. Return and Escape close nothing; Alt+F4 puts it away.
+TEST_P(KeyTest, TheChartWindowsToolbarAndListsAreReachedByKeys) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ::SetFocus(dialog.deviceTree.GetSafeHwnd());
+        Press(VK_TAB, kShift);
+        ASSERT_EQ(dialog.toolbar.GetSafeHwnd(), ::GetFocus());
+        ASSERT_TRUE(ArrowTo(dialog.toolbar, ID_CHART));
+        Press(VK_SPACE);
+        const HWND chart = dialog.chart.GetSafeHwnd();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == chart; }, kPatienceMs));
+
+        const HWND bar = ::FindWindowExW(chart, nullptr, TOOLBARCLASSNAMEW, nullptr);
+        ASSERT_TRUE(TabTo(bar)) << "Tab reaches the chart's toolbar";
+        CToolBar& chartBar = *static_cast<CToolBar*>(CWnd::FromHandle(bar));
+        EXPECT_EQ(UINT(ID_CHART_UPDATE), HotCommand(chartBar)) << "its first button shows hot";
+        const auto checked = [&](UINT command) { return ::SendMessageW(bar, TB_ISBUTTONCHECKED, command, 0) != 0; };
+        const auto shown = [&](int viewer) { return ::IsWindowVisible(::GetDlgItem(chart, viewer)) != FALSE; };
+
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_PIE));
+        Press(VK_SPACE);
+        EXPECT_TRUE(checked(ID_CHART_PIE)) << "Space on Pie";
+        EXPECT_TRUE(shown(IDC_CHART_PIE_A));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_BAR));
+        Press(VK_RETURN);
+        EXPECT_TRUE(checked(ID_CHART_BAR)) << "Return on Bar";
+        EXPECT_TRUE(shown(IDC_CHART_BAR_A));
+        EXPECT_FALSE(shown(IDC_CHART_PIE_A));
+        Press(VK_ESCAPE);
+        EXPECT_TRUE(::IsWindowVisible(chart)) << "Return and Escape close nothing";
+        SavePicture(chart, Named("keys-chart-toolbar"));
+
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_LINE, VK_LEFT));
+        Press(VK_RETURN);
+        EXPECT_TRUE(checked(ID_CHART_LINE));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE, VK_LEFT));
+        Press(VK_SPACE);
+        EXPECT_FALSE(checked(ID_CHART_UPDATE)) << "Space on Update turned the refresh off";
+        EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_FROM_SAMPLE))) << "Tab reaches From";
+        EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_TO_SAMPLE))) << "Tab reaches To";
+        ASSERT_TRUE(TabTo(bar));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE));
+        Press(VK_SPACE);
+        EXPECT_TRUE(checked(ID_CHART_UPDATE)) << "and on again";
+
+        Press(VK_F4, Modifiers{false, false, true});
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindowVisible(chart); }, kPatienceMs)) << "Alt+F4";
+    });
+}
+
+// System Requirements from the Help menu by keys: Return presses its OK at once, and, asked for
+// again, Escape closes it as well; the main window has the keys again after each.
+TEST_P(KeyTest, SystemRequirementsClosesByReturnAndByEscape) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        const HWND requirements = dialog.requirements.GetSafeHwnd();
+        for (UINT key : {UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
+            ChooseMenuItem(dialog, 4, 1);  // Help, System Requirements
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == requirements; }, kPatienceMs));
+            if (key == VK_RETURN) SavePicture(requirements, Named("keys-requirements"));
+            Press(key);
+            EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindowVisible(requirements); }, kPatienceMs))
+                << (key == VK_RETURN ? "Return" : "Escape") << " closes System Requirements";
+            EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == dialog.GetSafeHwnd(); },
+                                                kPatienceMs));
+        }
     });
 }
 
