@@ -89,7 +89,9 @@ BOOL CChart::OnInitDialog() {
     GetDlgItem(IDC_CHART_LINE_NOTE)->ShowWindow(SW_SHOW);
     GetDlgItem(IDC_CHART_COMPARE_NOTE)->ShowWindow(SW_HIDE);
 
-    if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, CRect(5, 5, 0, 0)) ||
+    // A tab stop: the keyboard reaches its buttons as the main window's toolbars.
+    const DWORD barStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBRS_TOP | CBRS_TOOLTIPS;
+    if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT, barStyle, CRect(5, 5, 0, 0)) ||
         !m_toolBar.LoadToolBar(IDR_CHART_TOOLBAR)) {
         return FALSE;
     }
@@ -450,6 +452,9 @@ void CChart::OnSample(void* context, int sample, bool dropped) {
 // ---- Keys and tips -------------------------------------------------------------------------------
 
 BOOL CChart::PreTranslateMessage(MSG* pMsg) {
+    // Return and Escape never close the window; Return on the toolbar presses its button there.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && pMsg->hwnd == m_toolBar.GetSafeHwnd())
+        return FALSE;
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) return TRUE;
     if (pMsg->message == WM_CHAR) {
         for (int id : kBoundsEdits) {

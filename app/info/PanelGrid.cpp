@@ -1,5 +1,7 @@
 #include "info/PanelGrid.h"
 
+#include <algorithm>
+
 namespace info {
 namespace {
 
@@ -48,6 +50,26 @@ void PlaceLabelledGrid(CWnd& panel, CVGCtrl& grid, const IdentityGridLayout& lay
             grid.SetCellFont(column, row, font);
         }
     }
+}
+
+CSize TableShortfall(CVGCtrl& grid) {
+    int width = 0, height = 0;
+    for (int column = 0; column < grid.QueryColumnCount(); ++column) width += grid.QueryColumnWidth(column);
+    for (int row = 0; row < grid.QueryRowCount(); ++row) height += grid.QueryRowHeight(row);
+    CRect cells;
+    grid.CellArea().GetClientRect(&cells);
+    return CSize(std::max(0, width + 1 - cells.Width()), std::max(0, height + 1 - cells.Height()));
+}
+
+void GrowToTable(CWnd& panel, CVGCtrl& grid) {
+    const CSize more = TableShortfall(grid);
+    if (more.cx == 0 && more.cy == 0) return;
+    CRect place;
+    grid.GetWindowRect(&place);
+    panel.ScreenToClient(&place);
+    place.right += more.cx;
+    place.bottom += more.cy;
+    grid.MoveWindow(&place);
 }
 
 }  // namespace info

@@ -40,4 +40,11 @@ void PlaceIdentityGrid(CWnd& panel, CVGCtrl& grid, const IdentityGridLayout& lay
 void PlaceLabelledGrid(CWnd& panel, CVGCtrl& grid, const IdentityGridLayout& layout, const LPCWSTR* labels,
                        int rowCount);
 
+// How much wider and taller the grid's cell area must be to show every column and row whole. A
+// grid's columns and rows are pixels, a dialog's places dialog units, which the dialog's font
+// scales: with a narrower font than the one the template was drawn with, the place cuts the table.
+CSize TableShortfall(CVGCtrl& grid);
+// The grid grown by its shortfall, its top left corner kept.
+void GrowToTable(CWnd& panel, CVGCtrl& grid);
+
 }  // namespace info

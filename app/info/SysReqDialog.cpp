@@ -46,20 +46,17 @@ BOOL SysReqDialog::OnInitDialog() {
         for (int column = 0; column < kColumns; ++column)
             requirementsGrid.SetCellText(column, row, kRequirements[row][column]);
     FitTable();
-    return TRUE;
+    // The window only shows: OK has the keys, so Return presses it and Escape closes it at once
+    // (the grid, the first control, would take both).
+    GotoDlgCtrl(GetDlgItem(IDOK));
+    return FALSE;
 }
 
 void SysReqDialog::FitTable() {
-    // The table's columns and rows are pixels, the window's template dialog units, which the dialog's
-    // font scales: with a narrower font the grid's place would cut columns and rows. The grid grows
-    // to the whole table, the window to the grid, and OK keeps its place below the grid.
-    int width = 0, height = 0;
-    for (int column = 0; column < kColumns; ++column) width += requirementsGrid.QueryColumnWidth(column);
-    for (int row = 0; row < kModels; ++row) height += requirementsGrid.QueryRowHeight(row);
-    CRect cells;
-    requirementsGrid.CellArea().GetClientRect(&cells);
-    const int moreWidth = std::max(0, width + 1 - cells.Width());
-    const int moreHeight = std::max(0, height + 1 - cells.Height());
+    // The grid grows to the whole table, the window to the grid, and OK keeps its place below the
+    // grid.
+    const CSize more = info::TableShortfall(requirementsGrid);
+    const int moreWidth = more.cx, moreHeight = more.cy;
     if (moreWidth == 0 && moreHeight == 0) return;
 
     CRect grid = info::ControlRect(*this, IDC_INFO_REQUIREMENTS_GRID);

@@ -9,6 +9,8 @@
 
 #include <shellapi.h>
 
+#include <vector>
+
 namespace {
 
 constexpr COLORREF kMaskColor = RGB(140, 0, 140);
@@ -58,6 +60,33 @@ void CVorel_TAP_Test3Dlg::BringBack(CWnd& window) {
     window.SetActiveWindow();
 }
 
+// On Windows an owned window stays above its owner. Wine's X11 driver without a window manager
+// raises the main window alone when it is clicked or activated, and the chart, the alarm report and
+// System Requirements would go behind it; each time the main window comes up, its shown owned
+// windows are raised again, in their order and without taking the activation. Posted: the raise
+// follows the system's own handling of the activation.
+void CVorel_TAP_Test3Dlg::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
+    CDialog::OnWindowPosChanged(lpwndpos);
+    if (!(lpwndpos->flags & SWP_NOZORDER)) PostMessage(WM_RAISE_OWNED_WINDOWS);
+}
+
+void CVorel_TAP_Test3Dlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+    CDialog::OnActivate(nState, pWndOther, bMinimized);
+    if (nState != WA_INACTIVE) PostMessage(WM_RAISE_OWNED_WINDOWS);
+}
+
+LRESULT CVorel_TAP_Test3Dlg::OnRaiseOwnedWindows(WPARAM, LPARAM) {
+    std::vector<HWND> owned;  // from the top of the Z order down
+    for (HWND window = ::GetWindow(m_hWnd, GW_HWNDFIRST); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        if (::GetWindow(window, GW_OWNER) != m_hWnd || !::IsWindowVisible(window) || ::IsIconic(window)) continue;
+        if (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) continue;
+        owned.push_back(window);
+    }
+    for (auto window = owned.rbegin(); window != owned.rend(); ++window)
+        ::SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    return 0;
+}
+
 void CVorel_TAP_Test3Dlg::OnSaveCounter() { portCounterWindow.SaveCounters(); }
 
 void CVorel_TAP_Test3Dlg::OnEnglish() {
@@ -77,10 +106,7 @@ void CVorel_TAP_Test3Dlg::OnAbout() {
                        {aboutVersions[kAboutFpga], aboutVersions[kAboutFirmware], aboutVersions[kAboutApi]});
 }
 
-void CVorel_TAP_Test3Dlg::OnSystemRequirements() {
-    requirements.CenterWindow();
-    requirements.ShowWindow(SW_SHOW);
-}
+void CVorel_TAP_Test3Dlg::OnSystemRequirements() { BringBack(requirements); }
 
 void CVorel_TAP_Test3Dlg::OnReconnect() {
     // Its waits dispatch the operator's clicks: a second click must not start a second connect

@@ -185,6 +185,14 @@ int CVorel_TAP_Test3Dlg::TreeItemOfPage(Page page) {
     }
 }
 
+COLORREF CVorel_TAP_Test3Dlg::PageItemMark() {
+    // A quarter of the selection's colour over the window's.
+    const COLORREF mark = ::GetSysColor(COLOR_HIGHLIGHT), back = ::GetSysColor(COLOR_WINDOW);
+    const auto blend = [](int a, int b) { return (a + 3 * b) / 4; };
+    return RGB(blend(GetRValue(mark), GetRValue(back)), blend(GetGValue(mark), GetGValue(back)),
+               blend(GetBValue(mark), GetBValue(back)));
+}
+
 void CVorel_TAP_Test3Dlg::HighlightTreeItemOf(Page page) {
     // The shown page owns the highlight, however it was reached: its own tree item, or none for a
     // page that has no item.
@@ -192,12 +200,13 @@ void CVorel_TAP_Test3Dlg::HighlightTreeItemOf(Page page) {
     const int item = TreeItemOfPage(page);
     const HTREEITEM wanted = item >= 0 ? treeItems[item] : nullptr;
     selectedTreeItem = wanted != nullptr ? item : -1;
-    // The selection's own highlight goes when the focus leaves the tree, and the keys move it over
-    // items without a page: the shown page's item keeps a highlight of its own, drawn whatever
-    // holds the focus.
+    // The selection is the keyboard's: it goes when the focus leaves the tree, and the arrows move
+    // it over items without a page. The shown page's item keeps a mark of its own, a light tint of
+    // the selection's colour behind its row, drawn whatever holds the focus and told apart at a
+    // glance from the selection's full colour.
     if (pageItem_ != wanted) {
-        if (pageItem_ != nullptr) deviceTree.SetItemState(pageItem_, 0, TVIS_DROPHILITED);
-        if (wanted != nullptr) deviceTree.SetItemState(wanted, TVIS_DROPHILITED, TVIS_DROPHILITED);
+        if (pageItem_ != nullptr) deviceTree.SetItemBkColor(pageItem_, 0, CLR_NONE);
+        if (wanted != nullptr) deviceTree.SetItemBkColor(wanted, 0, PageItemMark());
         pageItem_ = wanted;
     }
     if (deviceTree.GetSelectedItem() == wanted) return;

@@ -30,6 +30,9 @@
 
 class HostMessage;
 
+// Posted to the main dialog once it was raised or activated: its owned windows go in front again.
+constexpr UINT WM_RAISE_OWNED_WINDOWS = WM_APP + 0x101;
+
 class CVorel_TAP_Test3Dlg : public CDialog {
 public:
     enum { IDD = 102 };
@@ -129,6 +132,8 @@ public:
     // Shows the page whole in the page area with its title, and hides every other page.
     void ShowPage(Page page);
     Page ShownPage() const { return shownPage_; }
+    // The colour behind the shown page's tree item: lighter than the keyboard's selection.
+    static COLORREF PageItemMark();
     // Where pages go: frame 1214 less 10 pixels on each side, in client coordinates.
     CRect PageArea();
 
@@ -214,6 +219,11 @@ protected:
     void OnPaint();
     void OnTimer(UINT_PTR nIDEvent);
     void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+    // The main window raised or activated: its owned windows are put back in front of it
+    // (DlgCommands.cpp).
+    void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    LRESULT OnRaiseOwnedWindows(WPARAM, LPARAM);
     HCURSOR OnQueryDragIcon();
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     void OnClose();

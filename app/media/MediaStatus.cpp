@@ -13,6 +13,8 @@ BOOL CMediaStatus::OnInitDialog() {
     CDialog::OnInitDialog();
     const info::IdentityGridLayout layout{gridId_, frameId_, 37, 43, 32, 120, 150, L"Arial "};
     info::PlaceLabelledGrid(*this, mediaGrid, layout, kRowLabels, kRowCount);
+    // The rows are pixels, the frame dialog units: with a narrow dialog font every row still shows.
+    info::GrowToTable(*this, mediaGrid);
     ShowLink(kLinkDown, 0);
     return TRUE;
 }

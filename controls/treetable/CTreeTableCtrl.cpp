@@ -96,6 +96,11 @@ COLORREF CTreeTableCtrl::SetItemTextColor(HTREEITEM hItem, int nColumn, COLORREF
                                              static_cast<LPARAM>(static_cast<LONG>(color))));
 }
 
+COLORREF CTreeTableCtrl::SetItemBkColor(HTREEITEM hItem, int nColumn, COLORREF color) {
+    const LPARAM colour = color == CLR_NONE ? LPARAM(-1) : static_cast<LPARAM>(static_cast<LONG>(color));
+    return static_cast<COLORREF>(SendMessage(TLM_SETITEMBKCOLOR, ItemAndColumn(hItem, nColumn), colour));
+}
+
 DWORD CTreeTableCtrl::SetExtendedStyle(DWORD dwStyle) {
     return static_cast<DWORD>(SendMessage(TVM_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(dwStyle)));
 }

@@ -37,6 +37,8 @@ public:
     BOOL SetColumn(int nColumn, const LVCOLUMNW* pColumn);
     BOOL SetColumnWidth(int nColumn, int nWidth);
     COLORREF SetItemTextColor(HTREEITEM hItem, int nColumn, COLORREF color);
+    // The cell's own background; CLR_NONE gives it back the row's. The previous colour, or CLR_NONE.
+    COLORREF SetItemBkColor(HTREEITEM hItem, int nColumn, COLORREF color);
     DWORD SetExtendedStyle(DWORD dwStyle);
     int SetUserDataSize(int nBytes);
 

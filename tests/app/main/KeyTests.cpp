@@ -3,6 +3,7 @@
 // both toolbars take the focus and press their buttons, the port grid's drop list, and the device
 // tree's highlight of the page shown, read from the screen.
 #include "capture/CaptureIds.h"
+#include "charts/ChartIds.h"
 #include "counters/CounterIds.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -48,15 +49,15 @@ bool ArrowTo(CToolBar& bar, UINT command, UINT arrow = VK_RIGHT) {
     return HotCommand(bar) == command;
 }
 
-// Pixels of the system's highlight colour on the tree item's row, as the screen shows it.
-int HighlightedPixels(Dialog& dialog, int item) {
+// Pixels of the colour on the tree item's row, as the screen shows it.
+int ColouredPixels(Dialog& dialog, int item, COLORREF colour) {
     RECT row = {};
     std::memcpy(&row, &treeItems[item], sizeof(HTREEITEM));
     if (!::SendMessageW(dialog.deviceTree.GetSafeHwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)))
         return -1;
     support::gui::PumpFor(300);
     const support::gui::Picture picture = support::gui::CaptureWindow(dialog.deviceTree.GetSafeHwnd());
-    return picture.Count(::GetSysColor(COLOR_HIGHLIGHT), row);
+    return picture.Count(colour, row);
 }
 
 class KeyTest : public UpgradeDialogTest, public testing::WithParamInterface<int> {
@@ -274,25 +275,120 @@ TEST_P(KeyTest, ThePortGridsDropListMarksTheValueAndEscapeKeepsTheFocusInTheGrid
     });
 }
 
-// The shown page's tree item stays highlighted on the screen wherever the focus goes, and an item
-// without a page takes no highlight from it.
-TEST_P(KeyTest, TheShownPagesTreeItemKeepsItsHighlightOnTheScreen) {
+// The shown page's tree item keeps its mark on the screen wherever the focus goes, and the
+// keyboard's selection on an item without a page (reached by the arrows or a click) is told apart
+// from it at a glance: the selection in full colour, the page's item in a light tint only.
+TEST_P(KeyTest, TheShownPagesTreeItemIsMarkedApartFromTheKeyboardsSelection) {
     RunOnPage(Dialog::kItemFpgaUpgrade, [&](Dialog& dialog, CUpgradeDialog& panel) {
-        ASSERT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "in the focused tree";
+        const COLORREF mark = Dialog::PageItemMark();
+        const COLORREF selection = ::GetSysColor(COLOR_HIGHLIGHT);
+        const auto apart = [](COLORREF a, COLORREF b) {
+            return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                   std::abs(GetBValue(a) - GetBValue(b));
+        };
+        ASSERT_GT(apart(mark, selection), 150) << "the page's mark is far lighter than the selection";
+        ASSERT_GT(apart(mark, ::GetSysColor(COLOR_WINDOW)), 30) << "yet seen on the window's white";
+
+        ASSERT_EQ(dialog.deviceTree.GetSafeHwnd(), ::GetFocus()) << "the click left the focus in the tree";
+        Press(VK_UP);  // System Upgrade: an item without a page
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemSystemUpgrade, selection), 0) << "the keys' item, in full colour";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemSystemUpgrade, mark));
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "the page's item, tinted";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, selection)) << "not in the selection's colour";
+        SavePicture(dialog.GetSafeHwnd(), Named("keys-tree-page-and-selection"));
+
         ClickTreeItem(dialog, Dialog::kItemSerial);
         EXPECT_TRUE(panel.IsWindowVisible());
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "after a click on S/N";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemSerial, selection), 0) << "a click on S/N selects it";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "after a click on S/N";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, selection));
         Press(VK_TAB);
         ASSERT_TRUE(::IsChild(panel.GetSafeHwnd(), ::GetFocus())) << "the focus left the tree";
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade), 0) << "with the focus in the page";
-        EXPECT_EQ(0, HighlightedPixels(dialog, Dialog::kItemSerial));
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark), 0) << "with the focus in the page";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemSerial, selection));
         SavePicture(dialog.GetSafeHwnd(), Named("keys-tree-highlight-upgrade"));
 
         ClickTreeItem(dialog, Dialog::kItemCaptureA);
         ClickControl(dialog.captureA.captureList);
         ASSERT_FALSE(::GetFocus() == dialog.deviceTree.GetSafeHwnd());
-        EXPECT_GT(HighlightedPixels(dialog, Dialog::kItemCaptureA), 0) << "with the focus in the capture list";
-        EXPECT_EQ(0, HighlightedPixels(dialog, Dialog::kItemFpgaUpgrade)) << "one page, one highlight";
+        EXPECT_GT(ColouredPixels(dialog, Dialog::kItemCaptureA, mark), 0) << "with the focus in the capture list";
+        EXPECT_EQ(0, ColouredPixels(dialog, Dialog::kItemFpgaUpgrade, mark)) << "one page, one mark";
+    });
+}
+
+// The chart window by keys alone: the main toolbar's Chart opens it, Tab reaches its toolbar, the
+// arrows move between Update, Line, Pie and Bar, Space or Return presses one, and with Update off
+// Tab reaches the From and To lists. Return and Escape close nothing; Alt+F4 puts it away.
+TEST_P(KeyTest, TheChartWindowsToolbarAndListsAreReachedByKeys) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ::SetFocus(dialog.deviceTree.GetSafeHwnd());
+        Press(VK_TAB, kShift);
+        ASSERT_EQ(dialog.toolbar.GetSafeHwnd(), ::GetFocus());
+        ASSERT_TRUE(ArrowTo(dialog.toolbar, ID_CHART));
+        Press(VK_SPACE);
+        const HWND chart = dialog.chart.GetSafeHwnd();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == chart; }, kPatienceMs));
+
+        const HWND bar = ::FindWindowExW(chart, nullptr, TOOLBARCLASSNAMEW, nullptr);
+        ASSERT_TRUE(TabTo(bar)) << "Tab reaches the chart's toolbar";
+        CToolBar& chartBar = *static_cast<CToolBar*>(CWnd::FromHandle(bar));
+        EXPECT_EQ(UINT(ID_CHART_UPDATE), HotCommand(chartBar)) << "its first button shows hot";
+        const auto checked = [&](UINT command) { return ::SendMessageW(bar, TB_ISBUTTONCHECKED, command, 0) != 0; };
+        const auto shown = [&](int viewer) { return ::IsWindowVisible(::GetDlgItem(chart, viewer)) != FALSE; };
+
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_PIE));
+        Press(VK_SPACE);
+        EXPECT_TRUE(checked(ID_CHART_PIE)) << "Space on Pie";
+        EXPECT_TRUE(shown(IDC_CHART_PIE_A));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_BAR));
+        Press(VK_RETURN);
+        EXPECT_TRUE(checked(ID_CHART_BAR)) << "Return on Bar";
+        EXPECT_TRUE(shown(IDC_CHART_BAR_A));
+        EXPECT_FALSE(shown(IDC_CHART_PIE_A));
+        Press(VK_ESCAPE);
+        EXPECT_TRUE(::IsWindowVisible(chart)) << "Return and Escape close nothing";
+        SavePicture(chart, Named("keys-chart-toolbar"));
+
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_LINE, VK_LEFT));
+        Press(VK_RETURN);
+        EXPECT_TRUE(checked(ID_CHART_LINE));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE, VK_LEFT));
+        Press(VK_SPACE);
+        EXPECT_FALSE(checked(ID_CHART_UPDATE)) << "Space on Update turned the refresh off";
+        EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_FROM_SAMPLE))) << "Tab reaches From";
+        EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_TO_SAMPLE))) << "Tab reaches To";
+        ASSERT_TRUE(TabTo(bar));
+        ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE));
+        Press(VK_SPACE);
+        EXPECT_TRUE(checked(ID_CHART_UPDATE)) << "and on again";
+
+        Press(VK_F4, Modifiers{false, false, true});
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindowVisible(chart); }, kPatienceMs)) << "Alt+F4";
+    });
+}
+
+// System Requirements from the Help menu by keys: Return presses its OK at once, and, asked for
+// again, Escape closes it as well; the main window has the keys again after each.
+TEST_P(KeyTest, SystemRequirementsClosesByReturnAndByEscape) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        const HWND requirements = dialog.requirements.GetSafeHwnd();
+        for (UINT key : {UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
+            ChooseMenuItem(dialog, 4, 1);  // Help, System Requirements
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == requirements; }, kPatienceMs));
+            if (key == VK_RETURN) SavePicture(requirements, Named("keys-requirements"));
+            Press(key);
+            EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindowVisible(requirements); }, kPatienceMs))
+                << (key == VK_RETURN ? "Return" : "Escape") << " closes System Requirements";
+            EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == dialog.GetSafeHwnd(); },
+                                                kPatienceMs));
+        }
     });
 }
 

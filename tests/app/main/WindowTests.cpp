@@ -3,6 +3,7 @@
 // page's item however the page was reached, and the counter page and the tree speak the current
 // language with one form of each text.
 #include "DialogBench.h"
+#include "charts/ChartIds.h"
 #include "main/Globals.h"
 #include "res/resource.h"
 #include "support/gui/Input.h"
@@ -15,6 +16,8 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 
 using namespace appbench;
 using Dialog = CVorel_TAP_Test3Dlg;
@@ -120,6 +123,110 @@ TEST_F(WindowTest, ChartAndAlarmReportComeBackRestoredAndInFront) {
             window->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
             support::gui::PumpPending();
         }
+        Exit(dialog);
+    });
+}
+
+// The share of pixels that two pictures of one place have alike.
+double Alike(const support::gui::Picture& a, const support::gui::Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 0;
+    size_t same = 0;
+    for (size_t at = 0; at < a.pixels.size(); ++at) same += a.pixels[at] == b.pixels[at];
+    return static_cast<double>(same) / static_cast<double>(a.pixels.size());
+}
+
+// A point of the screen on the main window's device tree, below its items, that no window of the
+// list covers: a click there only activates the main window.
+POINT FreeSpotOfTheMainWindow(Dialog& dialog, std::initializer_list<HWND> covering) {
+    RECT tree = {};
+    dialog.deviceTree.GetWindowRect(&tree);
+    for (int y = tree.bottom - 8; y > tree.top + 8; y -= 16) {
+        for (int x = tree.left + 8; x < tree.right - 8; x += 16) {
+            const POINT spot{x, y};
+            bool free = ::WindowFromPoint(spot) == dialog.deviceTree.GetSafeHwnd();
+            for (HWND window : covering) {
+                RECT rect = {};
+                ::GetWindowRect(window, &rect);
+                free = free && !::PtInRect(&rect, spot);
+            }
+            if (free) return spot;
+        }
+    }
+    ADD_FAILURE() << "no spot of the tree lies free of the windows";
+    return POINT{tree.left + 8, tree.bottom - 8};
+}
+
+// What the screen shows in the place of Port A's series grid of the chart: it stays as it is while
+// the chart lies in front (the charts beside it move with the traffic).
+support::gui::Picture ChartSeriesPlace(Dialog& dialog) {
+    return support::gui::CaptureWindow(dialog.chart.GetDlgItem(IDC_CHART_GRID_A_FRAME)->GetSafeHwnd());
+}
+
+// The chart, the alarm report and System Requirements are owned by the main window and stay in
+// front of it on the screen when the operator clicks the main window (the real mouse, so the system
+// activates and raises it) or switches the language; System Requirements asked for again while
+// behind comes to the front.
+TEST_F(WindowTest, OwnedWindowsStayInFrontOfTheMainWindowOnTheScreen) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunDialog([](Dialog& dialog) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.aboutVersions[0].IsEmpty(); }, kPatienceMs));
+        // The start-up's media detection shows its progress window (owned too) for a while.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        struct Owned {
+            CWnd* window;
+            const char* name;
+            std::function<void()> askFor;
+            std::function<support::gui::Picture()> steadyPart;
+        };
+        const auto whole = [](CWnd& window) { return [&window] { return support::gui::CaptureWindow(window.GetSafeHwnd()); }; };
+        const Owned owned[] = {
+            {&dialog.chart, "chart", [&] { ClickTool(dialog.GetSafeHwnd(), ID_CHART); }, [&] { return ChartSeriesPlace(dialog); }},
+            {&dialog.alarmReport, "alarm report", [&] { ChooseMenuItem(dialog, 2, 3); }, whole(dialog.alarmReport)},
+            {&dialog.requirements, "System Requirements", [&] { ChooseMenuItem(dialog, 4, 1); }, whole(dialog.requirements)},
+        };
+        for (const Owned& each : owned) {
+            const HWND handle = each.window->GetSafeHwnd();
+            each.askFor();
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::IsWindowVisible(handle) != FALSE; }, kPatienceMs))
+                << each.name;
+            support::gui::PumpFor(500);
+            const support::gui::Picture shown = each.steadyPart();
+
+            support::gui::RealClick(FreeSpotOfTheMainWindow(dialog, {handle}));
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == dialog.GetSafeHwnd(); },
+                                                kPatienceMs))
+                << "the click activated the main window";
+            support::gui::PumpFor(500);
+            const support::gui::Picture afterClick = each.steadyPart();
+            EXPECT_GT(Alike(shown, afterClick), 0.97) << each.name << " stays in front of the clicked main window";
+            SavePicture(dialog.GetSafeHwnd(), L"windows-owned-after-click");
+
+            // Put behind the main window, as another program's window manager may; asked for again,
+            // it comes to the front.
+            ::SetWindowPos(handle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            support::gui::PumpFor(300);
+            each.askFor();
+            support::gui::PumpFor(500);
+            const support::gui::Picture again = each.steadyPart();
+            EXPECT_GT(Alike(shown, again), 0.97) << each.name << " asked for again comes to the front";
+            EXPECT_EQ(handle, ::GetActiveWindow()) << each.name << " active";
+            each.window->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            support::gui::PumpPending();
+        }
+
+        // A language switch from the menu bar, the chart open: the chart stays in front.
+        ClickTool(dialog.GetSafeHwnd(), ID_CHART);
+        support::gui::PumpFor(500);
+        // The series' colour swatches: the language changes only the names beside them.
+        const auto swatches = [&] { return ChartSeriesPlace(dialog).Count(RGB(255, 0, 0)); };
+        const int swatch = swatches();
+        ASSERT_GT(swatch, 20) << "the chart's first swatch shows";
+        ChooseMenuItem(dialog, 3, 1);  // Language, Japanese
+        ASSERT_EQ(3, dialog.languageIndex);
+        support::gui::PumpFor(500);
+        EXPECT_EQ(swatch, swatches()) << "the chart stays in front through the switch";
+        SavePicture(dialog.GetSafeHwnd(), L"windows-owned-after-language");
         Exit(dialog);
     });
 }

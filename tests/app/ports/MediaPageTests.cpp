@@ -7,8 +7,10 @@
 #include "support/gui/Input.h"
 #include "support/gui/Picture.h"
 #include "support/gui/Pump.h"
+#include "support/gui/Windows.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -80,6 +82,48 @@ protected:
                                        kPatienceMs);
     }
 };
+
+// The page reached by the menu bar shows its grid whole, with the dialog font of the program's
+// prefix and with a freshly installed Wine's narrower one (the booted entry): both columns and all
+// four rows in view, no scroll bar, the last row ("Media") not cut.
+TEST_F(MediaPageTest, TheGridShowsEveryRowWholeWhateverTheDialogFont) {
+    StartTester(4);
+    BoxAnswers boxes;
+    Run([&](CVorel_TAP_Test3Dlg& dialog) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ChooseMenuCommand(dialog, ID_MEDIA_STATUS_A);
+        CMediaStatus& page = dialog.mediaA;
+        ASSERT_TRUE(page.IsWindowVisible());
+        MyGrid& grid = page.mediaGrid;
+        int width = 0, height = 0;
+        for (int column = 0; column < grid.QueryColumnCount(); ++column) width += grid.QueryColumnWidth(column);
+        for (int row = 0; row < grid.QueryRowCount(); ++row) height += grid.QueryRowHeight(row);
+        ASSERT_EQ(4 * 32, height);
+        CRect cells;
+        grid.CellArea().GetClientRect(&cells);
+        EXPECT_LE(width, cells.Width()) << "every column in view";
+        EXPECT_LE(height, cells.Height()) << "every row in view";
+        const auto shows = [](CWnd& bar) {
+            CRect place;
+            bar.GetWindowRect(&place);
+            return bar.IsWindowVisible() && !place.IsRectEmpty();
+        };
+        EXPECT_FALSE(shows(grid.VScroll())) << "no vertical scroll bar";
+        EXPECT_FALSE(shows(grid.HScroll())) << "no horizontal scroll bar";
+        // On the screen, the Media row's label lies whole inside the grid: dark text in the lower
+        // half of the row, above the grid's bottom edge.
+        const support::gui::Picture label = support::gui::CaptureWindow(grid.SideHeading().GetSafeHwnd());
+        int dark = 0;
+        for (int y = 3 * 32 + 16; y < std::min(4 * 32 - 2, label.height); ++y)
+            for (int x = 0; x < label.width; ++x) {
+                const COLORREF pixel = label.At(x, y);
+                dark += GetRValue(pixel) < 128 && GetGValue(pixel) < 128 && GetBValue(pixel) < 128 ? 1 : 0;
+            }
+        EXPECT_GT(dark, 5) << "the lower half of \"Media\" shows";
+        support::gui::SavePng(support::gui::CaptureWindow(page.GetSafeHwnd()),
+                              support::gui::PicturePath(L"vorels-media-page" + support::gui::PrefixSuffix()));
+    });
+}
 
 TEST_F(MediaPageTest, AnOpenMediaPageShowsEveryLinkChangeLossAndReturnOnTheScreen) {
     sim::FullTester& tester = StartTester(4);

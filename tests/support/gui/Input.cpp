@@ -1,6 +1,8 @@
 #include <support/gui/Input.h>
 #include <support/gui/Pump.h>
 
+#include <vector>
+
 namespace support::gui {
 namespace {
 
@@ -155,6 +157,35 @@ void TypeText(HWND hwnd, const std::wstring& text) {
     if (hwnd == nullptr) hwnd = ::GetFocus();
     for (wchar_t ch : text) ::PostMessageW(hwnd, WM_CHAR, ch, 1);
     PumpPending();
+}
+
+void RealClick(POINT screen) {
+    ::SetCursorPos(screen.x, screen.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, clicks, sizeof(INPUT));
+}
+
+void RealKeyTap(WORD vk, Modifiers modifiers) {
+    std::vector<WORD> held;
+    if (modifiers.ctrl) held.push_back(VK_CONTROL);
+    if (modifiers.shift) held.push_back(VK_SHIFT);
+    if (modifiers.alt) held.push_back(VK_MENU);
+    std::vector<INPUT> keys;
+    const auto key = [&keys](WORD code, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        keys.push_back(input);
+    };
+    for (WORD modifier : held) key(modifier, false);
+    key(vk, false);
+    key(vk, true);
+    for (auto at = held.rbegin(); at != held.rend(); ++at) key(*at, true);
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
 }
 
 }  // namespace support::gui

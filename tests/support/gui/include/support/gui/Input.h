@@ -44,4 +44,12 @@ void PressKey(HWND hwnd, UINT vk, Modifiers modifiers = {});
 // Each character posted as WM_CHAR to hwnd (the focus window when null).
 void TypeText(HWND hwnd, const std::wstring& text);
 
+// The real mouse and keyboard (SendInput): the input goes where the system sends it, with the
+// activation, the raising of windows and the key state a person's input brings. Nothing is
+// dispatched here: the caller's loop takes the messages.
+// A press and release of the left button at a point of the screen.
+void RealClick(POINT screen);
+// A key pressed and released, with the modifiers held down around it.
+void RealKeyTap(WORD vk, Modifiers modifiers = {});
+
 }  // namespace support::gui
