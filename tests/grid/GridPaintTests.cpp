@@ -126,6 +126,67 @@ TEST_F(GridWindowTest, AScrolledRepaintEqualsAFullRepaint)
     }
 }
 
+TEST_F(GridWindowTest, AMoveWhileAnotherPartWaitsForItsPaintDrawsTheFocusWhereItIs)
+{
+    Fill(6, 30);
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 1);
+    Capture(grid);
+    LeaveWaiting(4, 9);
+    support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);  // dispatched before the paint
+    ASSERT_EQ(2, grid.QueryCurrentRow());
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-move-while-waiting"));
+    LeaveWaiting(4, 9);
+    grid.SetCellBackColor(2, 3, kRed);
+    grid.RepaintCell(2, 3);
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-cell-while-waiting"));
+}
+
+TEST_F(GridWindowTest, TheSideHeadingFollowsAMoveWhileAnotherPartOfItWaits)
+{
+    Fill(6, 30);
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 1);
+    Capture(grid);
+    RECT waiting = {0, 180, 20, 200};
+    grid.SideHeading().InvalidateRect(&waiting, FALSE);
+    LeaveWaiting(4, 9);
+    support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);
+    ASSERT_EQ(2, grid.QueryCurrentRow());
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.SideHeading(), L"grid-side-heading-while-waiting"));
+}
+
+TEST_F(GridWindowTest, EmptyingACellTakesTheTailOfItsTextOffItsNeighbours)
+{
+    Fill(4, 6);
+    AlignColumnsLeft(4);
+    for (int c = 1; c < 4; ++c) {
+        grid.SetCellText(c, 0, L"");
+        grid.SetCellText(c, 1, L"");
+    }
+    grid.SetCellText(0, 0, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid.SetCellText(0, 1, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid.SetCellTextColor(0, 0, kRed);
+    grid.SetCellTextColor(0, 1, kRed);
+    grid.RepaintAll();
+    grid.CellArea().SetFocus();
+    ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{151, 0, 225, 39}), 0);
+    // The operator deletes the first text in the editor.
+    ASSERT_EQ(0, grid.EditCurrentCell());
+    support::gui::PressKey(nullptr, VK_DELETE);
+    support::gui::PressKey(nullptr, VK_RETURN);
+    support::gui::PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    ASSERT_EQ(L"", std::wstring(grid.GetCellText(0, 0)));
+    ASSERT_FALSE(grid.IsEditing());
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{0, 0, 300, 19}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-emptied-overflow"));
+    // A shorter text that no longer runs on.
+    grid.SetCellText(0, 1, L"W");
+    grid.RepaintCell(0, 1);
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{76, 20, 300, 39}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-shortened-overflow"));
+}
+
 TEST_F(GridWindowTest, AWindowCoveringPartOfTheGridForbidsThePixelCopy)
 {
     Fill(5, 60);
