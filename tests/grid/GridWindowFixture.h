@@ -174,6 +174,7 @@ protected:
         return support::gui::CaptureWindow(window.GetSafeHwnd());
     }
 
+public:
     // How many pixels of what the window shows now differ from what it shows once the whole grid
     // has been painted afresh; both pictures are kept under the name when some do.
     int DiffersFromFullRepaint(CWnd& window, const std::wstring& name)
@@ -200,6 +201,7 @@ protected:
         grid.CellArea().InvalidateRect(&rect, FALSE);
     }
 
+protected:
     // An empty dialog in the dialog font.
     static LPCDLGTEMPLATEW Template()
     {
