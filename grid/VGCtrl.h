@@ -188,8 +188,6 @@ public:
     int ClearSelection();
     // The current cell follows the target and every change is reported (after each move and scroll).
     void Synchronise();
-    // Steps 2 onwards of a synchronisation: the notifications, the refresh and the previous values.
-    void ReportMove();
     // 1 while an in-cell edit runs; the section windows leave the mouse alone meanwhile.
     int IsEditing() const { return m_editing; }
     int IsFindActive() const { return m_findInProgress; }
@@ -360,6 +358,8 @@ private:
     void ShowTarget();
     // The view scroll of a move needs the hook's consent.
     bool MayScrollTo(int column, int row);
+    // Steps 2 onwards of a synchronisation: the notifications, the refresh and the previous values.
+    void ReportMove();
     // Whether the stored text of a shown cell may run on over its empty right neighbour, and the
     // repaint of what lies right of a cell in its row.
     bool TextMayRunOn(int column, int row);

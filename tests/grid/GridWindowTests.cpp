@@ -180,20 +180,23 @@ TEST_F(GridWindowTest, AHorizontalThumbReleasedPassesTheFrozenColumnsBy)
     EXPECT_EQ((Calls{"ViewScrolled 5 2>5"}), grid.Only({"ViewScrolled"}));
 }
 
-TEST_F(GridWindowTest, AScrollMadeWhilePaintingIsOffMovesTheThumbOnceItIsBack)
+TEST_F(GridWindowTest, AScrollMadeWhilePaintingIsOffMovesTheThumbsOnceItIsBack)
 {
-    Fill(3, 200);
+    Fill(20, 200);
     grid.SetPainting(0);
     grid.SetFirstVisibleRow(40);
+    grid.SetFirstVisibleColumn(5);
     EXPECT_EQ(0, grid.VScroll().GetScrollPos());  // nothing shows while painting is off
+    EXPECT_EQ(0, grid.HScroll().GetScrollPos());
     grid.SetPainting(1);
     grid.RepaintAll();
     support::gui::PumpPending();
     EXPECT_EQ(40, grid.VScroll().GetScrollPos());
-    EXPECT_EQ((Calls{"ViewScrolled 6 0>40"}), grid.Only({"ViewScrolled"}));
+    EXPECT_EQ(5, grid.HScroll().GetScrollPos());
+    EXPECT_EQ((Calls{"ViewScrolled 6 0>40", "ViewScrolled 5 0>5"}), grid.Only({"ViewScrolled"}));
     grid.RepaintAll();  // reported once
     support::gui::PumpPending();
-    EXPECT_EQ(1u, grid.Only({"ViewScrolled"}).size());
+    EXPECT_EQ(2u, grid.Only({"ViewScrolled"}).size());
 }
 
 TEST_F(GridWindowTest, ShiftAndTheArrowsStretchTheBlockFromItsMovingCorner)
