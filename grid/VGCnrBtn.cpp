@@ -55,12 +55,15 @@ void CVGCnrBtn::TestBorders(CPoint point)
 
 void CVGCnrBtn::Drag(CPoint point)
 {
+    // A heading dragged to nothing could never be grabbed again: a drag leaves the least size.
     if (m_resize.mode == 1) {
-        int height = std::max<int>(0, point.y);
+        const int least = std::min(m_pInfo->m_topHeadingHeight, VGHeadingDrag::kLeastDraggedSize);
+        int height = std::max<int>(least, point.y);
         m_pGrid->OnTopHeadingResizing(&height);
         m_pGrid->SetTopHeadingHeight(height);
     } else {
-        int width = std::max<int>(0, point.x);
+        const int least = std::min(m_pInfo->m_sideHeadingWidth, VGHeadingDrag::kLeastDraggedSize);
+        int width = std::max<int>(least, point.x);
         m_pGrid->OnSideHeadingResizing(&width);
         m_pGrid->SetSideHeadingWidth(width);
     }

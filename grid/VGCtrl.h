@@ -358,6 +358,14 @@ private:
     void ShowTarget();
     // The view scroll of a move needs the hook's consent.
     bool MayScrollTo(int column, int row);
+    // Steps 2 onwards of a synchronisation: the notifications, the refresh and the previous values.
+    void ReportMove();
+    // Whether the stored text of a shown cell may run on over its empty right neighbour, and the
+    // repaint of what lies right of a cell in its row.
+    bool TextMayRunOn(int column, int row);
+    void InvalidateRestOfRow(int column, int row);
+    // Whether the cell lies inside the view (a frozen column or row always does).
+    bool CellInView(int column, int row) const;
     int StepColumnTarget(int code, int* target);
     // After an edit: the new text may run into the empty cell on the right, which then repaints.
     void RepaintIfTextOverflows(int column, int row, LPCWSTR text, CWnd* editor);
@@ -397,6 +405,8 @@ private:
     CMenu m_popupMenu;
 
     int m_editing = 0;
+    int m_synchronising = 0;
+    int m_synchroniseAgain = 0;
     int m_editRow = -1;
     int m_editColumn = -1;
     CWnd* m_pEditInUse = nullptr;

@@ -82,10 +82,44 @@ int CVGCtrl::StoreCell(int column, int row, CVGCell* cell)
     if (column < -static_cast<int>(info.m_sideHeadingColumnWidths.size()) || column >= info.m_columnCount ||
         row < -static_cast<int>(info.m_topHeadingRowHeights.size()) || row > info.m_rowCount)
         return 1;
+    const bool ranOn = TextMayRunOn(column, row);
     OnCellStoring(column, row, cell);
     if (CVGDataSource* source = SourceOfColumn(column))
         source->StoreCell(QueryColumnId(column), row, cell);
+    // The old text may have run on over empty neighbours: whatever the cell holds now, the rest of
+    // its row is painted again, so that no tail of the old text stays drawn there.
+    if (ranOn)
+        InvalidateRestOfRow(column, row);
     return 0;
+}
+
+bool CVGCtrl::TextMayRunOn(int column, int row)
+{
+    const CVGGridInfo& info = *m_pInfo;
+    if (!info.m_overflowText || !info.m_painting || !m_cellArea.GetSafeHwnd() || column < 0 || row < 0 ||
+        column + 1 >= info.m_columnCount || row >= info.m_rowCount)
+        return false;
+    if (row >= info.m_frozenRowCount && (row < info.m_topRow || row > info.m_bottomRow))
+        return false;
+    CVGCell neighbour;
+    GetStoredCell(column + 1, row, &neighbour);
+    if (neighbour.ReadText() && *neighbour.ReadText())
+        return false;
+    CVGCell old;
+    GetEffectiveCell(column, row, &old);
+    return old.ReadText() && *old.ReadText() && TypeOfCell(&old)->CanOverflow(&old);
+}
+
+void CVGCtrl::InvalidateRestOfRow(int column, int row)
+{
+    RECT cell;
+    if (ComputeCellRect(&column, &row, &cell) != 0)
+        return;
+    CRect client;
+    m_cellArea.GetClientRect(&client);
+    const CRect rest(cell.right, cell.top, client.right, cell.bottom);
+    if (!rest.IsRectEmpty())
+        m_cellArea.InvalidateRect(&rest, FALSE);
 }
 
 template <typename Change>

@@ -18,6 +18,41 @@ bool IsConvertedType(short type)
     return type == VGDATA_NUMBER || type == VGDATA_BOOLEAN || type == VGDATA_DATE || type == VGDATA_CURRENCY;
 }
 
+// The cell text with the find text replaced where the search flags find it: the whole text when the
+// whole cell must match, else each occurrence in turn (flag 1), in either letter case with flag 2.
+// False when the text does not match, and then `result` is left alone.
+bool ReplaceFoundParts(LPCWSTR text, const CString& find, const CString& replace, int flags, CString* result)
+{
+    if (!text || !*text || find.IsEmpty())
+        return false;
+    CString cell(text);
+    CString haystack(cell);
+    CString needle(find);
+    if (flags & 2) {
+        haystack.MakeLower();
+        needle.MakeLower();
+    }
+    if (!(flags & 1)) {
+        if (haystack != needle)
+            return false;
+        *result = replace;
+        return true;
+    }
+    CString out;
+    int from = 0;
+    int at = haystack.Find(needle, from);
+    if (at < 0)
+        return false;
+    for (; at >= 0; at = haystack.Find(needle, from)) {
+        out += cell.Mid(from, at - from);
+        out += replace;
+        from = at + needle.GetLength();
+    }
+    out += cell.Mid(from);
+    *result = out;
+    return true;
+}
+
 }  // namespace
 
 // ---- In-cell editing ----
@@ -48,8 +83,20 @@ int CVGCtrl::StartCellEdit(int column, int row, UINT firstKey)
     if (startColumn != column || endColumn != column || startRow != row || endRow != row)
         RepaintRange(startColumn, startRow, endColumn, endRow);
 
+    if (column >= info.m_columnCount || row >= info.m_rowCount)
+        return refuse(2);
     if ((column != info.m_currentColumn || row != info.m_currentRow) && MoveToCell(column, row) != 0)
         return refuse(2);
+    // The current cell may have been scrolled out of view: the view comes back to it, so that the
+    // editor is never laid where no one sees it.
+    if (column >= 0 && row >= 0 && !CellInView(column, row)) {
+        if (!OnCanScrollView(info.m_leftColumn, info.m_topRow, column, row))
+            return refuse(2);
+        info.m_targetColumn = column;
+        info.m_targetRow = row;
+        ShowTarget();
+        Synchronise();
+    }
 
     GetEffectiveCell(column, row, &m_editCell);
     CVGCellType* type = TypeOfCell(&m_editCell);
@@ -275,8 +322,12 @@ LRESULT CVGCtrl::OnFindReplace(WPARAM, LPARAM)
     const bool replaceAll = dialog->ReplaceAll() != 0;
     CVGGridInfo& info = *m_pInfo;
 
-    if (dialog->ReplaceCurrent()) {
-        SetCellText(info.m_currentColumn, info.m_currentRow, replace);
+    // Replace changes the current cell only when it holds what is sought; otherwise it finds the
+    // next match, as Find Next does.
+    CString replaced;
+    if (dialog->ReplaceCurrent() &&
+        ReplaceFoundParts(GetCellText(info.m_currentColumn, info.m_currentRow), find, replace, flags, &replaced)) {
+        SetCellText(info.m_currentColumn, info.m_currentRow, replaced);
         RepaintCell(info.m_currentColumn, info.m_currentRow);
     }
     // Replacing a text by itself changes nothing. A replacement that holds the find text is taken
@@ -289,18 +340,20 @@ LRESULT CVGCtrl::OnFindReplace(WPARAM, LPARAM)
     int row = info.m_currentRow;
     bool found = false;
     // One pass over the sheet: a hit met again ends replace-all.
-    std::set<std::pair<int, int>> replaced;
+    std::set<std::pair<int, int>> visited;
     while (source && source->FindNextText(find, &column, &row, flags) == 0) {
-        if (replaced.count({column, row}))
+        if (visited.count({column, row}))
             break;
         found = true;
         const int visible = VisibleColumnOfId(column);
         MoveToCell(visible, row);
         if (!replaceAll)
             break;
-        replaced.insert({column, row});
-        SetCellText(visible, row, replace);
-        RepaintCell(visible, row);
+        visited.insert({column, row});
+        if (ReplaceFoundParts(GetCellText(visible, row), find, replace, flags, &replaced)) {
+            SetCellText(visible, row, replaced);
+            RepaintCell(visible, row);
+        }
     }
     if (!found) {
         ::MessageBoxW(dialog->GetSafeHwnd(), L"Item not found", L"Not Found", MB_OK);

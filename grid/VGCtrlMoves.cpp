@@ -29,6 +29,13 @@ void CVGCtrl::ShowTarget()
         info.m_topRow = VGLayout::TopRowShowing(info, info.m_targetRow);
 }
 
+bool CVGCtrl::CellInView(int column, int row) const
+{
+    const CVGGridInfo& info = *m_pInfo;
+    return VGLayout::LeftColumnShowing(info, column) == info.m_leftColumn &&
+           VGLayout::TopRowShowing(info, row) == info.m_topRow;
+}
+
 bool CVGCtrl::MayScrollTo(int column, int row)
 {
     const CVGGridInfo& info = *m_pInfo;
@@ -47,6 +54,9 @@ int CVGCtrl::MoveToCell(int column, int row)
         }
         return 0;
     }
+    // A cell past the last column or row is no cell: refused, as a step beyond the last one is.
+    if (column >= info.m_columnCount || row >= info.m_rowCount)
+        return 1;
     if (info.m_joinedCells) {
         int endColumn = 0, endRow = 0;
         FindJoinBlock(&column, &row, &endColumn, &endRow);
@@ -280,6 +290,23 @@ void CVGCtrl::Synchronise()
             info.m_currentRow = info.m_targetRow;
         }
     }
+    // A move made by a notification of this one takes effect at once but is reported after it,
+    // from the cell this one reached: every report then names the cells as they are.
+    if (m_synchronising) {
+        m_synchroniseAgain = 1;
+        return;
+    }
+    m_synchronising = 1;
+    do {
+        m_synchroniseAgain = 0;
+        ReportMove();
+    } while (m_synchroniseAgain && m_hWnd);
+    m_synchronising = 0;
+}
+
+void CVGCtrl::ReportMove()
+{
+    CVGGridInfo& info = *m_pInfo;
     const int oldColumn = info.m_previousColumn;
     const int oldRow = info.m_previousRow;
     const int newColumn = info.m_currentColumn;

@@ -407,12 +407,12 @@ void CVGGrid::RefreshAfterMove()
     if (!m_hWnd || !m_pInfo->m_painting)
         return;
     CVGGridInfo& info = *m_pInfo;
+    // A part of the area waiting for its paint is drawn by that paint, and only that part: the cells
+    // listed here are drawn now as well. Pixels are never moved while some of them are stale.
     RECT pending;
-    if (GetUpdateRect(&pending, FALSE)) {
-        UpdateWindow();
-        return;
-    }
-    if (!PixelCopyAllowed()) {
+    const bool waiting = GetUpdateRect(&pending, FALSE) != 0;
+    const bool scrolled = info.m_leftColumn != info.m_previousLeftColumn || info.m_topRow != info.m_previousTopRow;
+    if (!PixelCopyAllowed() || (waiting && scrolled)) {
         m_redraw.Clear();
         Invalidate(TRUE);
         UpdateWindow();
@@ -710,8 +710,11 @@ void CVGGrid::ArrowKey(UINT key, int step)
     CVGGridInfo& info = *m_pInfo;
     const bool horizontal = key == VK_LEFT || key == VK_RIGHT;
     const bool forward = key == VK_RIGHT || key == VK_DOWN;
-    const int currentColumn = info.m_currentColumn;
-    const int currentRow = info.m_currentRow;
+    // With multiple selection the current cell is the block's anchor; Shift stretches the block,
+    // which steps from its moving corner, as Page, Home and End do.
+    const bool stretching = info.m_multipleSelection > 0 && ::GetKeyState(VK_SHIFT) < 0;
+    const int currentColumn = stretching ? info.m_targetColumn : info.m_currentColumn;
+    const int currentRow = stretching ? info.m_targetRow : info.m_currentRow;
     if (forward) {
         int column = currentColumn, row = currentRow, endColumn = currentColumn, endRow = currentRow;
         if (m_pGrid->FindJoinBlock(&column, &row, &endColumn, &endRow) == 0)

@@ -21,6 +21,10 @@ struct VGResizeState {
 
 namespace VGHeadingDrag {
 
+// The least a person can drag a heading (its height, its width, one of its bands) to: enough for
+// its border to be grabbed again. The program itself may still set 0.
+constexpr int kLeastDraggedSize = 6;
+
 // Moves the XOR marker drawn in the cell area (none: left = -1).
 void MoveMarker(CVGCtrl* grid, RECT* marker, const RECT* next);
 void ForgetMarker(CVGCtrl* grid, RECT* marker);

@@ -2,6 +2,7 @@
 
 #include "VGCtrl.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -142,8 +143,63 @@ void CVGMaskedEdit::OnSetFocus(CWnd*)
 
 void CVGMaskedEdit::OnKillFocus(CWnd*)
 {
+    // A deletion inside the text moves what follows onto other rules: the grid gets the text
+    // conformed.
+    ConformToMask();
     Default();
     SetLimitText(0);
+}
+
+LRESULT CVGMaskedEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_maskOn && !m_internalChange) {
+        switch (message) {
+        case WM_PASTE:
+            PasteConformed();
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_INSERT && ::GetKeyState(VK_SHIFT) < 0 && ::GetKeyState(VK_CONTROL) >= 0) {
+                PasteConformed();
+                return 0;
+            }
+            break;
+        case WM_CONTEXTMENU: {
+            // The edit control's own menu pastes past this window procedure.
+            const LRESULT result = CVGEditBase::WindowProc(message, wParam, lParam);
+            ConformToMask();
+            return result;
+        }
+        default:
+            break;
+        }
+    }
+    return CVGEditBase::WindowProc(message, wParam, lParam);
+}
+
+void CVGMaskedEdit::PasteConformed()
+{
+    if (GetStyle() & ES_READONLY)
+        return;
+    CString pasted;
+    if (!::OpenClipboard(m_hWnd))
+        return;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            pasted = text;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    int start = 0, end = 0;
+    GetSel(start, end);
+    CString text;
+    GetWindowText(text);
+    const CString head = text.Left(start) + pasted;
+    const CString conformed = VGMask::Conform(head + text.Mid(end), m_positions, m_literals);
+    const int caret = std::min(VGMask::Conform(head, m_positions, m_literals).GetLength(), conformed.GetLength());
+    Raised internal(m_internalChange);
+    SetWindowText(conformed);
+    SetSel(caret, caret);
 }
 
 void CVGMaskedEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -168,13 +224,28 @@ bool CVGMaskedEdit::CheckMaskedChar(wchar_t character)
     int caret = end;
     if (caret >= m_positions.GetLength())
         return false;
-    if (m_literals[caret] != kMaskMarker) {
-        Raised internal(m_internalChange);
-        DefWindowProc(WM_CHAR, m_literals[caret], 1);
+    const int length = GetWindowTextLength();
+    if (caret < length && m_literals[caret] != kMaskMarker) {
+        // Inside the text the literals stand there already: the caret steps over them.
+        while (caret < length && caret < m_positions.GetLength() && m_literals[caret] != kMaskMarker)
+            ++caret;
+        SetSel(caret, caret);
+        if (caret >= m_positions.GetLength())
+            return false;
+    } else if (m_literals[caret] != kMaskMarker) {
+        {
+            Raised internal(m_internalChange);
+            DefWindowProc(WM_CHAR, m_literals[caret], 1);
+        }
         GetSel(start, end);
         caret = end;
     }
     if (caret >= m_positions.GetLength())
         return true;
-    return VGMask::Accepts(m_positions[caret], character);
+    if (!VGMask::Accepts(m_positions[caret], character))
+        return false;
+    // Inside the text the character takes the place of the one at the caret.
+    if (caret < length)
+        SetSel(caret, caret + 1);
+    return true;
 }

@@ -5,8 +5,10 @@
 // literal, and every other character is a literal. The editor keeps two templates of the mask, one
 // character per position: the position template holds the mask character at input positions and
 // kMaskMarker at literal ones; the literal template holds kMaskMarker at input positions and the
-// literal itself at literal ones. Typing at a literal position types the literal first; text set
-// from outside is conformed to the mask.
+// literal itself at literal ones. Typing at a literal position types the literal first; a character
+// typed inside the text takes the place of the one at the caret, so that no character moves to a
+// position of another rule. Text set from outside, pasted text and the text an edit ends with are
+// conformed to the mask.
 #pragma once
 
 #include "VGEditBase.h"
@@ -39,6 +41,8 @@ public:
     // Conforms the window's text to the mask, keeping the selection.
     void ConformToMask();
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     void OnSetFocus(CWnd* pOldWnd);
     void OnKillFocus(CWnd* pNewWnd);
@@ -49,6 +53,9 @@ protected:
 private:
     // Whether a typed character may go in at the caret; types a literal that stands there first.
     bool CheckMaskedChar(wchar_t character);
+    // Puts the clipboard's text in place of the selection and conforms the whole text, the caret
+    // after what the pasted text became.
+    void PasteConformed();
 
     int m_internalChange = 0;
     int m_maskOn = 0;

@@ -34,8 +34,12 @@ void CVGSideHdg::RefreshAfterMove()
     CVGGridInfo& info = *m_pInfo;
     if (!m_hWnd || (info.m_topRow == info.m_previousTopRow && info.m_currentRow == info.m_previousRow))
         return;
+    // A part waiting for its paint is drawn by that paint, and only that part: the rows listed here
+    // are drawn now as well. Pixels are never moved while some of them are stale.
     RECT pending;
-    if (GetUpdateRect(&pending, FALSE)) {
+    if (GetUpdateRect(&pending, FALSE) && info.m_topRow != info.m_previousTopRow) {
+        m_redraw.Clear();
+        Invalidate(TRUE);
         UpdateWindow();
         return;
     }
@@ -116,9 +120,11 @@ void CVGSideHdg::Drag(CPoint point)
         }
         return;
     }
-    info.m_sideHeadingColumnWidths[m_resize.index] =
-        std::max(0, static_cast<int>(point.x) + m_resize.sizeAtArm - m_resize.startAtArm);
-    int total = std::max(0, static_cast<int>(point.x) + m_resize.headingAtArm - m_resize.startAtArm);
+    // A heading dragged to nothing could never be grabbed again: a drag leaves the least size.
+    const int least = std::min(m_resize.sizeAtArm, VGHeadingDrag::kLeastDraggedSize);
+    const int width = std::max(least, static_cast<int>(point.x) + m_resize.sizeAtArm - m_resize.startAtArm);
+    info.m_sideHeadingColumnWidths[m_resize.index] = width;
+    int total = std::max(0, m_resize.headingAtArm - m_resize.sizeAtArm + width);
     m_pGrid->OnSideHeadingResizing(&total);
     info.m_sideHeadingWidth = total;
     m_pGrid->RecalcLayout();

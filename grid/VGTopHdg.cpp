@@ -75,9 +75,11 @@ void CVGTopHdg::Drag(CPoint point)
         }
         return;
     }
-    const int height = std::max(0, static_cast<int>(point.y) + m_resize.sizeAtArm - m_resize.startAtArm);
+    // A heading dragged to nothing could never be grabbed again: a drag leaves the least size.
+    const int least = std::min(m_resize.sizeAtArm, VGHeadingDrag::kLeastDraggedSize);
+    const int height = std::max(least, static_cast<int>(point.y) + m_resize.sizeAtArm - m_resize.startAtArm);
     info.m_topHeadingRowHeights[m_resize.index] = height;
-    int total = std::max(0, static_cast<int>(point.y) + m_resize.headingAtArm - m_resize.startAtArm);
+    int total = std::max(0, m_resize.headingAtArm - m_resize.sizeAtArm + height);
     if (m_pGrid->OnTopHeadingResizing(&total) == 1) {
         info.m_topHeadingHeight = total;
         m_pGrid->RecalcLayout();

@@ -21,6 +21,7 @@ bool CVGVScroll::ThumbTipEnabled() const
 void CVGVScroll::ForgetRange()
 {
     m_cachedLargestTopRow = m_cachedMode = m_cachedFrozenRows = -2;
+    m_shownTopRow = kNoRowShown;
 }
 
 void CVGVScroll::SyncWithView()
@@ -68,10 +69,15 @@ void CVGVScroll::SyncWithView()
         }
         forced = true;
     }
-    if (info.m_topRow != info.m_previousTopRow || forced) {
+    // The sheet's previous top row moves on with every move, painted or not; the bar's own record
+    // tells a scroll it has not shown yet.
+    const bool behind = m_shownTopRow != kNoRowShown && m_shownTopRow != info.m_topRow;
+    if (info.m_topRow != info.m_previousTopRow || forced || behind) {
         const int position = info.m_vScrollMode == 2 ? 1 : static_cast<int>(info.m_topRow * m_barFromRow);
         SetScrollPos(position, TRUE);
-        m_pGrid->OnViewScrolled(VGSECTION_VSCROLL, info.m_previousTopRow, info.m_topRow);
+        const int from = behind && info.m_previousTopRow == info.m_topRow ? m_shownTopRow : info.m_previousTopRow;
+        m_shownTopRow = info.m_topRow;
+        m_pGrid->OnViewScrolled(VGSECTION_VSCROLL, from, info.m_topRow);
     }
 }
 

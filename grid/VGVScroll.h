@@ -30,4 +30,8 @@ private:
     int m_cachedMode = -2;
     int m_cachedFrozenRows = -2;
     int m_trackedRow = 0;
+    // The top row the thumb last showed and OnViewScrolled last reported (kNoRowShown before the
+    // first): a scroll made while painting was off is shown and reported once painting is back.
+    static constexpr int kNoRowShown = -2;
+    int m_shownTopRow = kNoRowShown;
 };

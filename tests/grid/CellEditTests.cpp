@@ -3,6 +3,8 @@
 #include "CaseName.h"
 #include "GridInputFixture.h"
 
+#include <cstring>
+
 using support::gui::Click;
 using support::gui::PressKey;
 using support::gui::TypeText;
@@ -268,7 +270,8 @@ TEST_F(GridInputTest, AMaskedCellUsesTheMaskedEditorAndItsRules)
     EXPECT_EQ(L"(555)12", WindowText(masked));
     EXPECT_EQ(6, grid.editKeys);
     PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"(555)12", std::wstring(grid.GetCellText(1, 1)));
+    // What the grid stores is conformed: the 1 goes to the next digit position.
+    EXPECT_EQ(L"(555) 12", std::wstring(grid.GetCellText(1, 1)));
 }
 
 TEST_F(GridInputTest, AFullMaskRefusesOneMoreCharacter)
@@ -298,4 +301,139 @@ TEST_F(GridInputTest, TheApplicationMayRefuseToStartAnEdit)
     EXPECT_FALSE(other.IsEditing());
     EXPECT_EQ(0, grid.EditCurrentCell());
     other.DestroyWindow();
+}
+
+namespace {
+
+// The three ways a person pastes into an edit box.
+enum class PasteBy { CtrlV, ShiftInsert, ContextMenu };
+
+struct PasteCase {
+    std::string name;
+    PasteBy by;
+};
+
+class MaskPasteTest : public GridInputTest, public ::testing::WithParamInterface<PasteCase> {
+protected:
+    static void PutOnClipboard(const std::wstring& text)
+    {
+        ASSERT_TRUE(::OpenClipboard(nullptr));
+        ::EmptyClipboard();
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        ::GlobalUnlock(memory);
+        ::SetClipboardData(CF_UNICODETEXT, memory);
+        ::CloseClipboard();
+    }
+};
+
+}  // namespace
+
+TEST_P(MaskPasteTest, PastedTextIsConformedToTheMask)
+{
+    Fill(2, 2);
+    CVGCell cell;
+    cell.PutMask(L"(000) 000");
+    grid.StoreCell(1, 1, &cell);
+    grid.SetCellText(1, 1, L"");
+    PutOnClipboard(L"ab12c3-45");
+    ASSERT_EQ(0, grid.StartCellEdit(1, 1, 0));
+    const HWND masked = grid.MaskedEditor().GetSafeHwnd();
+    ASSERT_EQ(masked, ::GetFocus());
+    switch (GetParam().by) {
+    case PasteBy::CtrlV: PressKey(nullptr, 'V', {true}); break;
+    case PasteBy::ShiftInsert: PressKey(nullptr, VK_INSERT, {false, true}); break;
+    case PasteBy::ContextMenu: {
+        // The edit box's own menu: P picks Paste once the menu's loop runs.
+        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+            ::KillTimer(nullptr, id);
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = 'P';
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            ::SendInput(2, keys, sizeof(INPUT));
+        });
+        RECT rect;
+        ::GetWindowRect(masked, &rect);
+        ::SendMessageW(masked, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(masked), MAKELPARAM(rect.left + 4, rect.top + 4));
+        support::gui::PumpPending();
+        break;
+    }
+    }
+    EXPECT_EQ(L"(123) 45", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_EQ(L"(123) 45", std::wstring(grid.GetCellText(1, 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MaskPasteTest,
+                         ::testing::Values(PasteCase{"CtrlV", PasteBy::CtrlV},
+                                           PasteCase{"ShiftInsert", PasteBy::ShiftInsert},
+                                           PasteCase{"ContextMenu", PasteBy::ContextMenu}),
+                         CaseName());
+
+TEST_F(GridInputTest, ACharacterTypedInsideAMaskedTextTakesThePlaceOfTheOneAtTheCaret)
+{
+    Fill(2, 2);
+    CVGCell cell;
+    cell.PutMask(L"LL00");
+    cell.PutText(L"ab1");
+    grid.StoreCell(0, 1, &cell);
+    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
+    PressKey(nullptr, VK_HOME);
+    PressKey(nullptr, VK_RIGHT);
+    TypeText(nullptr, L"c");  // a letter where the b stood: the b does not move onto a digit's place
+    EXPECT_EQ(L"ac1", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    TypeText(nullptr, L"7");  // and a digit takes the place of the 1
+    EXPECT_EQ(L"ac7", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_EQ(L"ac7", std::wstring(grid.GetCellText(0, 1)));
+}
+
+TEST_F(GridInputTest, AMaskedTextIsConformedBeforeItIsStored)
+{
+    Fill(2, 2);
+    CVGCell cell;
+    cell.PutMask(L"00-00");
+    cell.PutText(L"12-34");
+    grid.StoreCell(0, 0, &cell);
+    ASSERT_EQ(0, grid.StartCellEdit(0, 0, 0));
+    PressKey(nullptr, VK_HOME);
+    PressKey(nullptr, VK_DELETE);  // the rest moves one to the left, the hyphen onto a digit's place
+    EXPECT_EQ(L"2-34", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    PressKey(nullptr, VK_RETURN);
+    ASSERT_FALSE(grid.finishes.empty());
+    EXPECT_EQ(L"23-4", grid.finishes.back().text);
+    EXPECT_EQ(L"23-4", std::wstring(grid.GetCellText(0, 0)));
+}
+
+TEST_F(GridInputTest, ACellPastTheLastIsRefusedForMovesAndEdits)
+{
+    Fill(5, 5);
+    grid.MoveToCell(2, 2);
+    EXPECT_EQ(1, grid.MoveToCell(99, 99));
+    EXPECT_EQ(1, grid.MoveToCell(5, 0));
+    EXPECT_EQ(std::make_pair(2, 2), std::make_pair(grid.QueryCurrentColumn(), grid.QueryCurrentRow()));
+    EXPECT_EQ(2, grid.StartCellEdit(99, 99, L'x'));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(std::make_pair(2, 2), std::make_pair(grid.QueryCurrentColumn(), grid.QueryCurrentRow()));
+    EXPECT_TRUE(grid.finishes.empty());
+}
+
+TEST_F(GridInputTest, EditingACurrentCellScrolledOutOfViewBringsItBack)
+{
+    Fill(3, 60);
+    grid.MoveToCell(1, 2);
+    grid.SetFirstVisibleRow(30);  // as the scroll bar does: the current cell stays where it was
+    support::gui::PumpPending();
+    ASSERT_EQ(30, grid.QueryTopRow());
+    ASSERT_EQ(0, grid.EditCurrentCell());
+    EXPECT_LE(grid.QueryTopRow(), 2);
+    CRect editor, cells;
+    grid.PlainEditor().GetWindowRect(&editor);
+    grid.CellArea().GetWindowRect(&cells);
+    EXPECT_TRUE(::IsWindowVisible(Editor()));
+    EXPECT_EQ(editor, editor & cells) << "the editor lies inside the cell area";
+    TypeText(nullptr, L"abc");
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_EQ(L"abc", std::wstring(grid.GetCellText(1, 2)));
 }

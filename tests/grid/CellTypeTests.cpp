@@ -448,6 +448,51 @@ void ShowEveryCellType(InputGrid& grid, CVGSpinButtonType& spin)
     grid.MoveWindow(10, 10, 430, 200, TRUE);
 }
 
+// Whether two equal rectangles of the picture hold the same pixels.
+bool SamePixels(const support::gui::Picture& picture, const RECT& a, const RECT& b)
+{
+    for (int y = 0; y < a.bottom - a.top; ++y) {
+        for (int x = 0; x < a.right - a.left; ++x) {
+            if (picture.At(a.left + x, a.top + y) != picture.At(b.left + x, b.top + y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The sheet of every type, compared with itself: cells alike in what they hold look alike, cells that
+// differ in state or style look different, and the whole equals a fresh paint of it. The visual
+// styles draw one checked box for every mark and no read-only look of their own.
+void ExpectEveryCellTypeDrawn(GridInputTest& test, InputGrid& grid, const support::gui::Picture& shown,
+                              const std::wstring& name, bool classic)
+{
+    CRect cells;
+    grid.CellArea().GetWindowRect(&cells);
+    grid.ScreenToClient(&cells);
+    // The left part of a cell, where a check box or the drop list's text is, in the picture.
+    auto part = [&](int column, int row, int width) {
+        RECT rect;
+        grid.ComputeCellRect(&column, &row, &rect);
+        return RECT{cells.left + rect.left + 1, cells.top + rect.top + 1, cells.left + rect.left + width,
+                    cells.top + rect.bottom - 1};
+    };
+    auto whole = [&](int column, int row) { return part(column, row, 73); };
+    EXPECT_TRUE(SamePixels(shown, part(1, 0, 20), part(1, 4, 20))) << "two empty boxes";
+    EXPECT_FALSE(SamePixels(shown, part(1, 0, 20), part(2, 0, 20))) << "an empty box and a crossed one";
+    if (classic)
+        EXPECT_FALSE(SamePixels(shown, part(2, 0, 20), part(2, 4, 20))) << "a cross and a tick";
+    EXPECT_FALSE(SamePixels(shown, part(1, 0, 20), part(1, 3, 20))) << "a square and a round box";
+    EXPECT_TRUE(SamePixels(shown, whole(3, 0), whole(3, 4))) << "two right arrows";
+    EXPECT_FALSE(SamePixels(shown, whole(3, 0), whole(3, 1))) << "a right and a left arrow";
+    EXPECT_FALSE(SamePixels(shown, whole(3, 0), whole(3, 2))) << "a single and a double arrow";
+    EXPECT_TRUE(SamePixels(shown, whole(0, 0), whole(0, 4))) << "two drop lists showing Red";
+    EXPECT_FALSE(SamePixels(shown, whole(0, 0), whole(0, 1))) << "Red and Green";
+    if (classic)
+        EXPECT_FALSE(SamePixels(shown, whole(0, 1), whole(0, 7))) << "a drop list and a read-only one";
+    EXPECT_FALSE(SamePixels(shown, whole(4, 0), whole(4, 1))) << "two spin numbers";
+    EXPECT_EQ(0, test.DiffersFromFullRepaint(grid, name));
+}
+
 }  // namespace
 
 TEST_F(GridInputTest, PictureOfEveryBuiltInCellTypeInClassicDrawing)
@@ -458,6 +503,7 @@ TEST_F(GridInputTest, PictureOfEveryBuiltInCellTypeInClassicDrawing)
     support::gui::PumpPending();
     const support::gui::Picture types = support::gui::CaptureWindow(grid.GetSafeHwnd());
     EXPECT_TRUE(support::gui::SavePng(types, support::gui::PicturePath(L"grid-cell-types-classic")));
+    ExpectEveryCellTypeDrawn(*this, grid, types, L"grid-cell-types-classic", true);
 
     // The drop list open under its cell, and the plain editor over a spin cell.
     PressKey(Cells(), VK_RETURN);
@@ -490,8 +536,9 @@ TEST_F(GridInputTest, PictureOfEveryBuiltInCellTypeInThemedDrawing)
     ShowEveryCellType(grid, spin);
     grid.RepaintAll();
     support::gui::PumpPending();
-    EXPECT_TRUE(support::gui::SavePng(support::gui::CaptureWindow(grid.GetSafeHwnd()),
-                                      support::gui::PicturePath(L"grid-cell-types-themed")));
+    const support::gui::Picture types = support::gui::CaptureWindow(grid.GetSafeHwnd());
+    EXPECT_TRUE(support::gui::SavePng(types, support::gui::PicturePath(L"grid-cell-types-themed")));
+    ExpectEveryCellTypeDrawn(*this, grid, types, L"grid-cell-types-themed", false);
     ASSERT_EQ(0, grid.StartCellEdit(4, 3, L'4'));
     support::gui::TypeText(nullptr, L"2 and more");
     support::gui::PumpPending();

@@ -134,14 +134,46 @@ TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
     sheet->SetCellText(0, 3, L"Port B");
     Ask(L"Port", L"Port A", true, false, psh2);
     EXPECT_EQ(L"Port A", Text(2, 1));
-    EXPECT_EQ(L"Port A", Text(0, 3));
+    EXPECT_EQ(L"Port A B", Text(0, 3));  // only the part found is replaced
     EXPECT_EQ(std::make_pair(0, 3), Current());  // the last match changed
     int changed = 0;
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < 4; ++c)
-            changed += Text(c, r) == L"Port A";
+            changed += Text(c, r).find(L"Port A") != std::wstring::npos;
     }
     EXPECT_EQ(2, changed);
+}
+
+TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
+{
+    sheet->MoveToCell(2, 2);
+    Ask(L"apple", L"pear", false, true, psh1);
+    EXPECT_EQ(L"-", Text(2, 2));
+    EXPECT_EQ(L"apple", Text(1, 2));
+    EXPECT_EQ(std::make_pair(3, 4), Current());
+    Ask(L"apple", L"pear", false, true, psh1);  // now on a match: replaced
+    EXPECT_EQ(L"pear", Text(3, 4));
+    sheet->MoveToCell(0, 5);  // "pineapple" is no whole-cell match
+    Ask(L"apple", L"pear", false, true, psh1);
+    EXPECT_EQ(L"pineapple", Text(0, 5));
+}
+
+TEST_F(FindTest, ReplaceChangesOnlyThePartFoundInTheLetterCaseAsked)
+{
+    sheet->SetCellText(2, 0, L"Port B");
+    sheet->SetCellText(3, 0, L"port b");
+    sheet->MoveToCell(2, 0);
+    Ask(L"port", L"Port A", true, false, psh1);  // the case differs: no match here, on to the next
+    EXPECT_EQ(L"Port B", Text(2, 0));
+    EXPECT_EQ(L"port b", Text(3, 0));
+    EXPECT_EQ(std::make_pair(3, 0), Current());
+    sheet->MoveToCell(2, 0);
+    Ask(L"port", L"Port A", false, false, psh1);
+    EXPECT_EQ(L"Port A B", Text(2, 0));
+    Ask(L"APPLE", L"pear", false, false, psh2);
+    EXPECT_EQ(L"pinepear", Text(0, 5));
+    EXPECT_EQ(L"pear", Text(1, 2));
+    EXPECT_EQ(L"pear", Text(3, 4));
 }
 
 TEST_F(FindTest, ReplaceAllGoesOverTheSheetOnceEvenWhenTheStoredTextStillMatches)

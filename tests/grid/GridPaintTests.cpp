@@ -126,6 +126,84 @@ TEST_F(GridWindowTest, AScrolledRepaintEqualsAFullRepaint)
     }
 }
 
+TEST_F(GridWindowTest, AMoveWhileAnotherPartWaitsForItsPaintDrawsTheFocusWhereItIs)
+{
+    Fill(6, 30);
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 1);
+    Capture(grid);
+    LeaveWaiting(4, 9);
+    support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);  // dispatched before the paint
+    ASSERT_EQ(2, grid.QueryCurrentRow());
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-move-while-waiting"));
+    LeaveWaiting(4, 9);
+    grid.SetCellBackColor(2, 3, kRed);
+    grid.RepaintCell(2, 3);
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-cell-while-waiting"));
+}
+
+TEST_F(GridWindowTest, TheHeadingsAndCellsFollowAScrollWhileAPartOfThemWaits)
+{
+    Fill(6, 30);
+    for (int r = 0; r < 30; ++r)
+        grid.SetCellText(-1, r, std::to_wstring(r + 1).c_str());
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 1);
+    Capture(grid);
+    RECT waiting = {0, 180, 20, 200};
+    grid.SideHeading().InvalidateRect(&waiting, FALSE);
+    LeaveWaiting(4, 9);
+    support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_NEXT);  // a page on: the view scrolls
+    ASSERT_GT(grid.QueryTopRow(), 0);
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.SideHeading(), L"grid-side-heading-while-waiting"));
+    grid.SideHeading().InvalidateRect(&waiting, FALSE);
+    LeaveWaiting(4, 9);
+    support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_HOME, {true});  // back to the first row
+    ASSERT_EQ(0, grid.QueryTopRow());
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-cells-scrolled-while-waiting"));
+}
+
+TEST_F(GridWindowTest, EmptyingACellTakesTheTailOfItsTextOffItsNeighbours)
+{
+    Fill(4, 6);
+    AlignColumnsLeft(4);
+    for (int c = 1; c < 4; ++c) {
+        grid.SetCellText(c, 0, L"");
+        grid.SetCellText(c, 1, L"");
+    }
+    grid.SetCellText(0, 0, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid.SetCellText(0, 1, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid.SetCellTextColor(0, 0, kRed);
+    grid.SetCellTextColor(0, 1, kRed);
+    grid.RepaintAll();
+    grid.CellArea().SetFocus();
+    ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{151, 0, 225, 39}), 0);
+    // The operator deletes the first text in the editor.
+    ASSERT_EQ(0, grid.EditCurrentCell());
+    support::gui::PressKey(nullptr, VK_DELETE);
+    support::gui::PressKey(nullptr, VK_RETURN);
+    support::gui::PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    ASSERT_EQ(L"", std::wstring(grid.GetCellText(0, 0)));
+    ASSERT_FALSE(grid.IsEditing());
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{0, 0, 300, 19}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-emptied-overflow"));
+    // Emptied by the program, and a shorter text that no longer runs on.
+    grid.SetCellText(0, 2, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    for (int c = 1; c < 4; ++c)
+        grid.SetCellText(c, 2, L"");
+    grid.SetCellTextColor(0, 2, kRed);
+    grid.RepaintAll();
+    ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{151, 40, 225, 59}), 0);
+    grid.SetCellText(0, 2, L"");
+    grid.RepaintCell(0, 2);
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{0, 40, 300, 59}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-emptied-by-the-program"));
+    grid.SetCellText(0, 1, L"W");
+    grid.RepaintCell(0, 1);
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{76, 20, 300, 39}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-shortened-overflow"));
+}
+
 TEST_F(GridWindowTest, AWindowCoveringPartOfTheGridForbidsThePixelCopy)
 {
     Fill(5, 60);

@@ -174,6 +174,34 @@ protected:
         return support::gui::CaptureWindow(window.GetSafeHwnd());
     }
 
+public:
+    // How many pixels of what the window shows now differ from what it shows once the whole grid
+    // has been painted afresh; both pictures are kept under the name when some do.
+    int DiffersFromFullRepaint(CWnd& window, const std::wstring& name)
+    {
+        const support::gui::Picture shown = Capture(window);
+        ::RedrawWindow(grid.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const support::gui::Picture full = Capture(window);
+        if (full.pixels.size() != shown.pixels.size())
+            return -1;
+        int differing = 0;
+        for (size_t i = 0; i < full.pixels.size(); ++i)
+            differing += full.pixels[i] != shown.pixels[i];
+        if (differing) {
+            support::gui::SavePng(shown, support::gui::PicturePath(name + L"-shown"));
+            support::gui::SavePng(full, support::gui::PicturePath(name + L"-full"));
+        }
+        return differing;
+    }
+    // Marks the cell's rectangle as waiting for a paint, as a window uncovering it does.
+    void LeaveWaiting(int column, int row)
+    {
+        RECT rect;
+        grid.ComputeCellRect(&column, &row, &rect);
+        grid.CellArea().InvalidateRect(&rect, FALSE);
+    }
+
+protected:
     // An empty dialog in the dialog font.
     static LPCDLGTEMPLATEW Template()
     {

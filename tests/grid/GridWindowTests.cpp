@@ -3,6 +3,7 @@
 #include "GridWindowFixture.h"
 
 #include "VGLayout.h"
+#include "VGMultiSelect.h"
 
 #include <support/gui/Input.h>
 
@@ -164,6 +165,128 @@ TEST_F(GridWindowTest, AboveAThousandRowsTheBarIsScaledToAThousandSteps)
     EXPECT_EQ(static_cast<int>((largest / 2) * (1000.0 / largest)), grid.VScroll().GetScrollPos());
 }
 
+TEST_F(GridWindowTest, AHorizontalThumbReleasedPassesTheFrozenColumnsBy)
+{
+    Fill(20, 5);
+    grid.SetFrozenColumnCount(2);
+    grid.RepaintAll();
+    support::gui::PumpPending();
+    grid.calls.clear();
+    const LPARAM bar = reinterpret_cast<LPARAM>(grid.HScroll().GetSafeHwnd());
+    grid.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3), bar);
+    grid.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3), bar);
+    EXPECT_EQ(5, grid.QueryLeftColumn());
+    EXPECT_EQ(3, grid.HScroll().GetScrollPos());
+    EXPECT_EQ((Calls{"ViewScrolled 5 2>5"}), grid.Only({"ViewScrolled"}));
+}
+
+TEST_F(GridWindowTest, AScrollMadeWhilePaintingIsOffMovesTheThumbsOnceItIsBack)
+{
+    Fill(20, 200);
+    grid.SetPainting(0);
+    grid.SetFirstVisibleRow(40);
+    grid.SetFirstVisibleColumn(5);
+    EXPECT_EQ(0, grid.VScroll().GetScrollPos());  // nothing shows while painting is off
+    EXPECT_EQ(0, grid.HScroll().GetScrollPos());
+    grid.SetPainting(1);
+    grid.RepaintAll();
+    support::gui::PumpPending();
+    EXPECT_EQ(40, grid.VScroll().GetScrollPos());
+    EXPECT_EQ(5, grid.HScroll().GetScrollPos());
+    EXPECT_EQ((Calls{"ViewScrolled 6 0>40", "ViewScrolled 5 0>5"}), grid.Only({"ViewScrolled"}));
+    grid.RepaintAll();  // reported once
+    support::gui::PumpPending();
+    EXPECT_EQ(2u, grid.Only({"ViewScrolled"}).size());
+}
+
+TEST_F(GridWindowTest, ShiftAndTheArrowsStretchTheBlockFromItsMovingCorner)
+{
+    Fill(8, 12);
+    grid.Info()->m_multipleSelection = 1;
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 1);
+    const HWND cells = grid.CellArea().GetSafeHwnd();
+    PressKey(cells, VK_DOWN);  // a plain move starts the block where it lands
+    for (int i = 0; i < 3; ++i)
+        PressKey(cells, VK_RIGHT, {false, true});
+    for (int i = 0; i < 2; ++i)
+        PressKey(cells, VK_DOWN, {false, true});
+    PressKey(cells, VK_LEFT, {false, true});
+    int startColumn = -1, startRow = -1, endColumn = -1, endRow = -1;
+    grid.Info()->m_selection->QuerySelectionBounds(&startColumn, &startRow, &endColumn, &endRow);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), (std::vector<int>{startColumn, startRow, endColumn, endRow}));
+    EXPECT_EQ(1, grid.QueryCurrentColumn());  // the anchor stays
+    EXPECT_EQ(2, grid.QueryCurrentRow());
+    // What shows: the block highlighted, the anchor cell not.
+    const auto picture = Capture(grid.CellArea());
+    const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    auto inside = [&](int column, int row) {
+        RECT rect;
+        grid.ComputeCellRect(&column, &row, &rect);
+        ::InflateRect(&rect, -4, -4);
+        return rect;
+    };
+    EXPECT_GT(picture.Count(highlight, inside(3, 4)), 0);
+    EXPECT_GT(picture.Count(highlight, inside(2, 3)), 0);
+    EXPECT_EQ(0, picture.Count(highlight, inside(4, 4)));
+    EXPECT_EQ(0, picture.Count(highlight, inside(1, 5)));
+}
+
+namespace {
+
+// A cell type that notes where the focus leaves and arrives, in the grid's record of calls.
+class FocusNotingType : public CVGCellType {
+public:
+    explicit FocusNotingType(RecordingGrid& grid) : m_grid(grid) {}
+    void OnCellKillFocus(int column, int row, CVGCell*) override { m_grid.Note("KillFocus %d,%d", column, row); }
+    void OnCellSetFocus(int column, int row, CVGCell*) override { m_grid.Note("SetFocus %d,%d", column, row); }
+
+private:
+    RecordingGrid& m_grid;
+};
+
+// A grid whose application moves on from (2, 2) to (3, 3) when the current cell arrives there.
+class SteeringGrid : public RecordingGrid {
+public:
+    void OnCellChanged(int oc, int nc, int orow, int nr) override
+    {
+        RecordingGrid::OnCellChanged(oc, nc, orow, nr);
+        if (nc == 2 && nr == 2)
+            MoveToCell(3, 3);
+    }
+};
+
+class SteeringGridTest : public GridTestOn<SteeringGrid> {};
+
+}  // namespace
+
+TEST_F(SteeringGridTest, AMoveMadeInsideAChangeNotificationIsReportedOnceFromWhereTheFirstEnded)
+{
+    Fill(5, 6);
+    FocusNotingType type(grid);
+    const int index = grid.RegisterCellType(&type);
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 5; ++c)
+            grid.SetCellTypeIndex(c, r, index);
+    }
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 2);
+    grid.calls.clear();
+    const HWND cells = grid.CellArea().GetSafeHwnd();
+    PressKey(cells, VK_RIGHT);
+    EXPECT_EQ((Calls{"CellChanged 1>2,2>2", "KillFocus 1,2", "SetFocus 2,2", "CellChanged 2>3,2>3", "KillFocus 2,2",
+                     "SetFocus 3,3"}),
+              grid.Only({"CellChanged", "KillFocus", "SetFocus"}));
+    EXPECT_EQ(3, grid.QueryCurrentColumn());
+    EXPECT_EQ(3, grid.QueryCurrentRow());
+    grid.calls.clear();
+    PressKey(cells, VK_DOWN);
+    EXPECT_EQ((Calls{"CellChanged 3>3,3>4", "KillFocus 3,3", "SetFocus 3,4"}),
+              grid.Only({"CellChanged", "KillFocus", "SetFocus"}));
+    // The focus frame is drawn where the current cell is, and only there.
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-steered-move"));
+}
+
 TEST_F(GridWindowTest, DraggingAColumnBorderSetsItsWidth)
 {
     Fill(5, 10);
@@ -192,6 +315,59 @@ TEST_F(GridWindowTest, AHiddenColumnIsTheOneABorderDragOpens)
     MouseMove(heading, POINT{75, 5});
     EXPECT_EQ(1, grid.TopHeading().ResizeState().armed);
     EXPECT_EQ(1, grid.TopHeading().ResizeState().index);
+}
+
+TEST_F(GridWindowTest, AHeadingDraggedAwayKeepsABorderToDragItBackBy)
+{
+    Fill(5, 10);
+    const HWND top = grid.TopHeading().GetSafeHwnd();
+    const HWND side = grid.SideHeading().GetSafeHwnd();
+    const int height = grid.Info()->m_topHeadingHeight;
+    const int width = grid.Info()->m_sideHeadingWidth;
+    ASSERT_GT(height, 10);
+    ASSERT_GT(width, 10);
+    // Both headings dragged past their far edge, as far as the pointer goes.
+    DragBorder(top, POINT{30, height - 1}, POINT{30, -40});
+    DragBorder(side, POINT{width - 1, 30}, POINT{-40, 30});
+    support::gui::PumpPending();
+    const int least = grid.Info()->m_topHeadingHeight;
+    EXPECT_GT(least, 2);
+    EXPECT_LT(least, 10);
+    EXPECT_EQ(least, ChildRect(grid.TopHeading()).Height());
+    const int leastSide = grid.Info()->m_sideHeadingWidth;
+    EXPECT_EQ(leastSide, ChildRect(grid.SideHeading()).Width());
+    EXPECT_GT(leastSide, 2);
+    // Where a pointer lands on what is left of each, it grabs the border and drags it back.
+    const CRect topRect = ChildRect(grid.TopHeading());
+    POINT inTop = {};
+    ASSERT_EQ(top, support::gui::MouseTarget(grid.GetSafeHwnd(), CPoint(topRect.left + 30, topRect.bottom - 2), &inTop));
+    DragBorder(top, inTop, POINT{inTop.x, 30});
+    const CRect sideRect = ChildRect(grid.SideHeading());
+    POINT inSide = {};
+    ASSERT_EQ(side, support::gui::MouseTarget(grid.GetSafeHwnd(), CPoint(sideRect.right - 2, sideRect.top + 30), &inSide));
+    DragBorder(side, inSide, POINT{40, inSide.y});
+    support::gui::PumpPending();
+    EXPECT_EQ(30 + (least - inTop.y), grid.Info()->m_topHeadingHeight);
+    EXPECT_EQ(40 + (leastSide - inSide.x), grid.Info()->m_sideHeadingWidth);
+    // The program itself may still hide a heading.
+    grid.SetTopHeadingHeight(0);
+    EXPECT_EQ(0, grid.Info()->m_topHeadingHeight);
+}
+
+TEST_F(GridWindowTest, TheCornerDraggedPastTheCellsKeepsBothHeadingsGrabbable)
+{
+    Fill(5, 10);
+    const HWND corner = grid.CornerButton().GetSafeHwnd();
+    const CRect rect = ChildRect(grid.CornerButton());
+    DragBorder(corner, POINT{rect.Width() / 2, rect.Height() - 2}, POINT{rect.Width() / 2, -40});
+    support::gui::PumpPending();
+    EXPECT_GT(grid.Info()->m_topHeadingHeight, 2);
+    EXPECT_EQ(grid.Info()->m_topHeadingHeight, ChildRect(grid.TopHeading()).Height());
+    const CRect after = ChildRect(grid.CornerButton());
+    DragBorder(corner, POINT{after.Width() - 2, after.Height() / 2}, POINT{-40, after.Height() / 2});
+    support::gui::PumpPending();
+    EXPECT_GT(grid.Info()->m_sideHeadingWidth, 2);
+    EXPECT_EQ(grid.Info()->m_sideHeadingWidth, ChildRect(grid.SideHeading()).Width());
 }
 
 TEST_F(GridWindowTest, ADoubleClickOnAColumnBorderFitsTheColumnToItsWidestText)

@@ -136,6 +136,29 @@ TEST(XlsRoundTrip, WidthsHeightsAndHiddenFlagsReadBackAsSet) {
     EXPECT_EQ(read.sheets[0].texts, (Texts{{{7, 3}, L"under a hidden row"}}));
 }
 
+TEST(XlsRoundTrip, AHiddenColumnBetweenTwoOfTheSameWidthStaysTheOnlyHiddenOne) {
+    const std::map<int, std::pair<int, bool>> widths = {
+        {0, {12 * 256, false}}, {1, {12 * 256, true}}, {2, {12 * 256, false}}};
+    for (const bool hiddenFirst : {false, true}) {
+        SCOPED_TRACE(hiddenFirst ? "the middle column hidden first" : "the middle column hidden last");
+        BookPtr book(xlCreateBookW());
+        xls::Sheet* sheet = book->AddSheet(L"widths", nullptr);
+        ASSERT_NE(sheet, nullptr);
+        if (hiddenFirst) {
+            ASSERT_TRUE(sheet->SetColumnWidth(1, 1, 12.0, nullptr, true));
+            ASSERT_TRUE(sheet->SetColumnWidth(0, 0, 12.0));
+            ASSERT_TRUE(sheet->SetColumnWidth(2, 2, 12.0));
+        } else {
+            ASSERT_TRUE(sheet->SetColumnWidth(0, 2, 12.0));
+            ASSERT_TRUE(sheet->SetColumnWidth(1, 1, 12.0, nullptr, true));
+        }
+        ASSERT_TRUE(sheet->WriteText(0, 0, L"a"));
+        const ReadBook read = SaveAndRead(book.get(), hiddenFirst ? "hidden-first.xls" : "hidden-last.xls");
+        ASSERT_EQ(read.sheets.size(), 1u) << testing::PrintToString(read.error);
+        EXPECT_EQ(read.sheets[0].widths, widths);
+    }
+}
+
 TEST(XlsRoundTrip, NumbersCellsWrittenAgainAndATemplateSheetReadBackAsLastWritten) {
     BookPtr book(xlCreateBookW());
     xls::Sheet* first = book->AddSheet(L"first", nullptr);
