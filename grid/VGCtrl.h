@@ -361,11 +361,18 @@ private:
     // Steps 2 onwards of a synchronisation: the notifications, the refresh and the previous values.
     void ReportMove();
     // Whether the stored text of a shown cell may run on over its empty right neighbour, and the
-    // repaint of what lies right of a cell in its row.
+    // repaint of what lies right of a cell in its row (the cell's own too when asked: a text that ran
+    // on is drawn over its right border).
     bool TextMayRunOn(int column, int row);
-    void InvalidateRestOfRow(int column, int row);
+    void InvalidateRestOfRow(int column, int row, bool withCell = false);
+    // Whether overflowing text of the cell's row is drawn (overflow on, the row shown), and the
+    // column whose text runs on over the empty cell (-1 when none does).
+    bool RowShowsOverflow(int column, int row) const;
+    int TextRunningInto(int column, int row);
     // Whether the cell lies inside the view (a frozen column or row always does).
     bool CellInView(int column, int row) const;
+    // Whether the column and row name a cell of the sheet, heading cells included.
+    bool CellExists(int column, int row) const;
     int StepColumnTarget(int code, int* target);
     // After an edit: the new text may run into the empty cell on the right, which then repaints.
     void RepaintIfTextOverflows(int column, int row, LPCWSTR text, CWnd* editor);

@@ -83,23 +83,48 @@ int CVGCtrl::StoreCell(int column, int row, CVGCell* cell)
         row < -static_cast<int>(info.m_topHeadingRowHeights.size()) || row > info.m_rowCount)
         return 1;
     const bool ranOn = TextMayRunOn(column, row);
+    const int runningInto = TextRunningInto(column, row);
     OnCellStoring(column, row, cell);
     if (CVGDataSource* source = SourceOfColumn(column))
         source->StoreCell(QueryColumnId(column), row, cell);
     // The old text may have run on over empty neighbours: whatever the cell holds now, the rest of
-    // its row is painted again, so that no tail of the old text stays drawn there.
+    // its row is painted again, so that no tail of the old text stays drawn there. So is the rest of
+    // the row after a text on the left that ran on over this cell and may now stop short of it.
     if (ranOn)
         InvalidateRestOfRow(column, row);
+    if (runningInto >= 0)
+        InvalidateRestOfRow(runningInto, row, true);
     return 0;
+}
+
+bool CVGCtrl::RowShowsOverflow(int column, int row) const
+{
+    const CVGGridInfo& info = *m_pInfo;
+    if (!info.m_overflowText || !info.m_painting || !m_cellArea.GetSafeHwnd() || column < 0 || row < 0 ||
+        column >= info.m_columnCount || row >= info.m_rowCount)
+        return false;
+    return row < info.m_frozenRowCount || (row >= info.m_topRow && row <= info.m_bottomRow);
+}
+
+int CVGCtrl::TextRunningInto(int column, int row)
+{
+    if (column < 1 || !RowShowsOverflow(column, row))
+        return -1;
+    CVGCell stored;
+    GetStoredCell(column, row, &stored);
+    if (stored.ReadText() && *stored.ReadText())
+        return -1;
+    const int left = FindTextColumnLeft(column, row);
+    if (left < 0)
+        return -1;
+    CVGCell source;
+    GetEffectiveCell(left, row, &source);
+    return TypeOfCell(&source)->CanOverflow(&source) ? left : -1;
 }
 
 bool CVGCtrl::TextMayRunOn(int column, int row)
 {
-    const CVGGridInfo& info = *m_pInfo;
-    if (!info.m_overflowText || !info.m_painting || !m_cellArea.GetSafeHwnd() || column < 0 || row < 0 ||
-        column + 1 >= info.m_columnCount || row >= info.m_rowCount)
-        return false;
-    if (row >= info.m_frozenRowCount && (row < info.m_topRow || row > info.m_bottomRow))
+    if (!RowShowsOverflow(column, row) || column + 1 >= m_pInfo->m_columnCount)
         return false;
     CVGCell neighbour;
     GetStoredCell(column + 1, row, &neighbour);
@@ -110,14 +135,14 @@ bool CVGCtrl::TextMayRunOn(int column, int row)
     return old.ReadText() && *old.ReadText() && TypeOfCell(&old)->CanOverflow(&old);
 }
 
-void CVGCtrl::InvalidateRestOfRow(int column, int row)
+void CVGCtrl::InvalidateRestOfRow(int column, int row, bool withCell)
 {
     RECT cell;
     if (ComputeCellRect(&column, &row, &cell) != 0)
         return;
     CRect client;
     m_cellArea.GetClientRect(&client);
-    const CRect rest(cell.right, cell.top, client.right, cell.bottom);
+    const CRect rest(withCell ? cell.left : cell.right, cell.top, client.right, cell.bottom);
     if (!rest.IsRectEmpty())
         m_cellArea.InvalidateRect(&rest, FALSE);
 }

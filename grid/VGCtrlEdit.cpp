@@ -76,15 +76,16 @@ int CVGCtrl::StartCellEdit(int column, int row, UINT firstKey)
         return result;
     };
 
+    // No cell there: refused before the selection is touched.
+    if (!CellExists(column, row))
+        return refuse(2);
+
     int startColumn = info.m_currentColumn, startRow = info.m_currentRow;
     int endColumn = startColumn, endRow = startRow;
     info.m_selection->QuerySelectionBounds(&startColumn, &startRow, &endColumn, &endRow);
     ClearSelection();
     if (startColumn != column || endColumn != column || startRow != row || endRow != row)
         RepaintRange(startColumn, startRow, endColumn, endRow);
-
-    if (column >= info.m_columnCount || row >= info.m_rowCount)
-        return refuse(2);
     if ((column != info.m_currentColumn || row != info.m_currentRow) && MoveToCell(column, row) != 0)
         return refuse(2);
     // The current cell may have been scrolled out of view: the view comes back to it, so that the
@@ -164,8 +165,6 @@ int CVGCtrl::FinishCellEdit(LPCWSTR text, int cancelled, int moveOn, int nextCol
         !OnEditFinishing(column, row, editor, text, cancelled))
         return 0;
 
-    if (editor && editor->GetSafeHwnd())
-        editor->ShowWindow(SW_HIDE);
     if (!cancelled) {
         CVGCell stored;
         GetEffectiveCell(column, row, &stored);
@@ -173,9 +172,14 @@ int CVGCtrl::FinishCellEdit(LPCWSTR text, int cancelled, int moveOn, int nextCol
         stored.PutText(text);
         if (IsConvertedType(type))
             stored.ConvertDataType(type);
-        StoreCell(column, row, &stored);
-        RepaintIfTextOverflows(column, row, text, editor);
+        // A cell that has gone meanwhile (the counts shrank) keeps the editor open with its text.
+        if (StoreCell(column, row, &stored) != 0)
+            return 0;
     }
+    if (editor && editor->GetSafeHwnd())
+        editor->ShowWindow(SW_HIDE);
+    if (!cancelled)
+        RepaintIfTextOverflows(column, row, text, editor);
 
     m_editing = 0;
     if (moveOn && editor && m_pEditHost == &m_cellArea) {
@@ -325,14 +329,16 @@ LRESULT CVGCtrl::OnFindReplace(WPARAM, LPARAM)
     // Replace changes the current cell only when it holds what is sought; otherwise it finds the
     // next match, as Find Next does.
     CString replaced;
+    bool replacedCurrent = false;
     if (dialog->ReplaceCurrent() &&
         ReplaceFoundParts(GetCellText(info.m_currentColumn, info.m_currentRow), find, replace, flags, &replaced)) {
         SetCellText(info.m_currentColumn, info.m_currentRow, replaced);
         RepaintCell(info.m_currentColumn, info.m_currentRow);
+        replacedCurrent = true;
     }
     // Replacing a text by itself changes nothing. A replacement that holds the find text is taken
     // for a new match only once the pass below comes round to it again, which ends the pass.
-    if ((dialog->ReplaceCurrent() || replaceAll) && replace == find)
+    if ((replacedCurrent || replaceAll) && replace == find)
         return 0;
 
     CVGDataSource* source = info.m_pDataSource;

@@ -36,6 +36,13 @@ bool CVGCtrl::CellInView(int column, int row) const
            VGLayout::TopRowShowing(info, row) == info.m_topRow;
 }
 
+bool CVGCtrl::CellExists(int column, int row) const
+{
+    const CVGGridInfo& info = *m_pInfo;
+    return column >= -static_cast<int>(info.m_sideHeadingColumnWidths.size()) && column < info.m_columnCount &&
+           row >= -static_cast<int>(info.m_topHeadingRowHeights.size()) && row < info.m_rowCount;
+}
+
 bool CVGCtrl::MayScrollTo(int column, int row)
 {
     const CVGGridInfo& info = *m_pInfo;
@@ -54,8 +61,9 @@ int CVGCtrl::MoveToCell(int column, int row)
         }
         return 0;
     }
-    // A cell past the last column or row is no cell: refused, as a step beyond the last one is.
-    if (column >= info.m_columnCount || row >= info.m_rowCount)
+    // A cell past the last column or row, or before the first heading column or row, is no cell:
+    // refused, as a step beyond the last one is.
+    if (!CellExists(column, row))
         return 1;
     if (info.m_joinedCells) {
         int endColumn = 0, endRow = 0;

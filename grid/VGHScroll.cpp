@@ -43,8 +43,8 @@ void CVGHScroll::SyncWithView()
     const bool behind = m_shownLeftColumn != kNoColumnShown && m_shownLeftColumn != info.m_leftColumn;
     if (info.m_leftColumn != info.m_previousLeftColumn || behind) {
         SetScrollPos(info.m_leftColumn - info.m_frozenColumnCount, TRUE);
-        const int from =
-            behind && info.m_previousLeftColumn == info.m_leftColumn ? m_shownLeftColumn : info.m_previousLeftColumn;
+        // Reported from the column last reported, however many moves went by unshown.
+        const int from = behind ? m_shownLeftColumn : info.m_previousLeftColumn;
         m_shownLeftColumn = info.m_leftColumn;
         m_pGrid->OnViewScrolled(VGSECTION_HSCROLL, from, info.m_leftColumn);
     } else if (m_shownLeftColumn == kNoColumnShown) {

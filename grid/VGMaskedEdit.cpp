@@ -89,6 +89,9 @@ CString VGMask::Conform(const CString& text, const CString& positions, const CSt
     int j = 0;
     for (int i = 0; i < text.GetLength() && j < positions.GetLength();) {
         if (positions[j] == kMaskMarker) {
+            // A text that holds the literal where it stands (a formatted one) keeps it once.
+            if (text[i] == literals[j])
+                ++i;
             result += literals[j];
             ++j;
             continue;
@@ -183,13 +186,18 @@ void CVGMaskedEdit::PasteConformed()
     CString pasted;
     if (!::OpenClipboard(m_hWnd))
         return;
+    bool holdsText = false;
     if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
             pasted = text;
+            holdsText = true;
             ::GlobalUnlock(data);
         }
     }
     ::CloseClipboard();
+    // A clipboard without text (a picture, nothing) leaves the editor as it is.
+    if (!holdsText)
+        return;
     int start = 0, end = 0;
     GetSel(start, end);
     CString text;
@@ -216,7 +224,9 @@ bool CVGMaskedEdit::CheckMaskedChar(wchar_t character)
         return true;
     int start = 0, end = 0;
     GetSel(start, end);
-    if (start != end) {
+    // A character typed over a selection takes the selection's place only.
+    const bool selected = start != end;
+    if (selected) {
         Raised internal(m_internalChange);
         ReplaceSel(L"");
     }
@@ -225,6 +235,14 @@ bool CVGMaskedEdit::CheckMaskedChar(wchar_t character)
     if (caret >= m_positions.GetLength())
         return false;
     const int length = GetWindowTextLength();
+    if (m_literals[caret] != kMaskMarker && character == m_literals[caret]) {
+        // The literal itself typed where it stands: it is put in or stepped over, once.
+        if (caret < length) {
+            SetSel(caret + 1, caret + 1);
+            return false;
+        }
+        return true;
+    }
     if (caret < length && m_literals[caret] != kMaskMarker) {
         // Inside the text the literals stand there already: the caret steps over them.
         while (caret < length && caret < m_positions.GetLength() && m_literals[caret] != kMaskMarker)
@@ -233,19 +251,25 @@ bool CVGMaskedEdit::CheckMaskedChar(wchar_t character)
         if (caret >= m_positions.GetLength())
             return false;
     } else if (m_literals[caret] != kMaskMarker) {
-        {
-            Raised internal(m_internalChange);
+        // At the end of the text the literals before the next input position are put in first,
+        // all of them.
+        Raised internal(m_internalChange);
+        while (caret < m_positions.GetLength() && m_literals[caret] != kMaskMarker) {
+            if (character == m_literals[caret])
+                return true;
             DefWindowProc(WM_CHAR, m_literals[caret], 1);
+            GetSel(start, end);
+            if (end != caret + 1)
+                return false;
+            caret = end;
         }
-        GetSel(start, end);
-        caret = end;
     }
     if (caret >= m_positions.GetLength())
         return true;
     if (!VGMask::Accepts(m_positions[caret], character))
         return false;
     // Inside the text the character takes the place of the one at the caret.
-    if (caret < length)
+    if (caret < length && !selected)
         SetSel(caret, caret + 1);
     return true;
 }

@@ -75,7 +75,8 @@ void CVGVScroll::SyncWithView()
     if (info.m_topRow != info.m_previousTopRow || forced || behind) {
         const int position = info.m_vScrollMode == 2 ? 1 : static_cast<int>(info.m_topRow * m_barFromRow);
         SetScrollPos(position, TRUE);
-        const int from = behind && info.m_previousTopRow == info.m_topRow ? m_shownTopRow : info.m_previousTopRow;
+        // Reported from the row last reported, however many moves went by unshown.
+        const int from = behind ? m_shownTopRow : info.m_previousTopRow;
         m_shownTopRow = info.m_topRow;
         m_pGrid->OnViewScrolled(VGSECTION_VSCROLL, from, info.m_topRow);
     }

@@ -2,8 +2,10 @@
 // and where editing goes on, Escape, masks, refused values and the edit-starting refusals.
 #include "CaseName.h"
 #include "GridInputFixture.h"
+#include "VGMultiSelect.h"
 
 #include <cstring>
+#include <vector>
 
 using support::gui::Click;
 using support::gui::PressKey;
@@ -265,12 +267,10 @@ TEST_F(GridInputTest, AMaskedCellUsesTheMaskedEditorAndItsRules)
     const HWND masked = grid.MaskedEditor().GetSafeHwnd();
     ASSERT_EQ(masked, ::GetFocus());
     TypeText(nullptr, L"5x5512");
-    // Literals are typed ahead of the digits; the x is refused; one literal only goes in ahead of a
-    // character, which then stands in the second literal's place.
-    EXPECT_EQ(L"(555)12", WindowText(masked));
+    // Literals are typed ahead of the digits, each literal of a run of them; the x is refused.
+    EXPECT_EQ(L"(555) 12", WindowText(masked));
     EXPECT_EQ(6, grid.editKeys);
     PressKey(nullptr, VK_RETURN);
-    // What the grid stores is conformed: the 1 goes to the next digit position.
     EXPECT_EQ(L"(555) 12", std::wstring(grid.GetCellText(1, 1)));
 }
 
@@ -313,19 +313,29 @@ struct PasteCase {
     PasteBy by;
 };
 
-class MaskPasteTest : public GridInputTest, public ::testing::WithParamInterface<PasteCase> {
-protected:
-    static void PutOnClipboard(const std::wstring& text)
-    {
-        ASSERT_TRUE(::OpenClipboard(nullptr));
-        ::EmptyClipboard();
-        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-        std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-        ::GlobalUnlock(memory);
-        ::SetClipboardData(CF_UNICODETEXT, memory);
-        ::CloseClipboard();
-    }
-};
+void PutOnClipboard(const std::wstring& text)
+{
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+    ::CloseClipboard();
+}
+
+// A picture and no text on the clipboard.
+void PutPictureOnClipboard()
+{
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const HDC screen = ::GetDC(nullptr);
+    ::SetClipboardData(CF_BITMAP, ::CreateCompatibleBitmap(screen, 8, 8));
+    ::ReleaseDC(nullptr, screen);
+    ::CloseClipboard();
+}
+
+class MaskPasteTest : public GridInputTest, public ::testing::WithParamInterface<PasteCase> {};
 
 }  // namespace
 
@@ -436,4 +446,137 @@ TEST_F(GridInputTest, EditingACurrentCellScrolledOutOfViewBringsItBack)
     TypeText(nullptr, L"abc");
     PressKey(nullptr, VK_RETURN);
     EXPECT_EQ(L"abc", std::wstring(grid.GetCellText(1, 2)));
+}
+
+TEST_F(GridInputTest, AFormattedMaskKeepsEachLiteralOnceTypedPastedOrEditedAgain)
+{
+    Fill(3, 3);
+    auto open = [this](int column, LPCWSTR mask, LPCWSTR text) {
+        CVGCell cell;
+        cell.PutMask(mask);
+        cell.PutText(text);
+        grid.StoreCell(column, 1, &cell);
+        EXPECT_EQ(0, grid.StartCellEdit(column, 1, 0));
+        return grid.MaskedEditor().GetSafeHwnd();
+    };
+    // Typed, with or without the literal where it stands ('#' would take a '-' too).
+    HWND masked = open(0, L"###-####", L"");
+    TypeText(nullptr, L"1234567");
+    EXPECT_EQ(L"123-4567", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    EXPECT_EQ(L"123-4567", std::wstring(grid.GetCellText(0, 1)));
+    masked = open(0, L"###-####", L"");
+    TypeText(nullptr, L"765-4321");
+    EXPECT_EQ(L"765-4321", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"765-4321", std::wstring(grid.GetCellText(0, 1)));
+    masked = open(1, L"(999) 999-9999", L"");
+    TypeText(nullptr, L"5551234567");
+    EXPECT_EQ(L"(555) 123-4567", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"(555) 123-4567", std::wstring(grid.GetCellText(1, 1)));
+    // A stored formatted text edited again, and ended unchanged.
+    masked = open(1, L"(999) 999-9999", L"(555) 123-4567");
+    PressKey(nullptr, VK_END);
+    PressKey(nullptr, VK_BACK);
+    TypeText(nullptr, L"8");
+    EXPECT_EQ(L"(555) 123-4568", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"(555) 123-4568", std::wstring(grid.GetCellText(1, 1)));
+    open(1, L"(999) 999-9999", L"(555) 123-4567");
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"(555) 123-4567", std::wstring(grid.GetCellText(1, 1)));
+    // Pasted formatted, over the whole text the editor selects as it opens.
+    PutOnClipboard(L"(555) 987-6543");
+    masked = open(1, L"(999) 999-9999", L"(555) 123-4567");
+    PressKey(nullptr, 'V', {true});
+    EXPECT_EQ(L"(555) 987-6543", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"(555) 987-6543", std::wstring(grid.GetCellText(1, 1)));
+    PutOnClipboard(L"246-8024");
+    masked = open(0, L"###-####", L"123-4567");
+    PressKey(nullptr, 'V', {true});
+    EXPECT_EQ(L"246-8024", WindowText(masked));
+    PressKey(nullptr, VK_RETURN);
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(L"246-8024", std::wstring(grid.GetCellText(0, 1)));
+}
+
+TEST_F(GridInputTest, ACharacterTypedOverASelectionTakesOnlyItsPlace)
+{
+    Fill(2, 2);
+    CVGCell cell;
+    cell.PutMask(L"LL00");
+    cell.PutText(L"ab12");
+    grid.StoreCell(0, 1, &cell);
+    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
+    PressKey(nullptr, VK_HOME);
+    PressKey(nullptr, VK_RIGHT);
+    PressKey(nullptr, VK_RIGHT, {false, true});  // the b selected
+    TypeText(nullptr, L"c");
+    EXPECT_EQ(L"ac12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_EQ(L"ac12", std::wstring(grid.GetCellText(0, 1)));
+}
+
+TEST_F(GridInputTest, PastingWithoutTextOnTheClipboardLeavesTheMaskedTextAlone)
+{
+    Fill(2, 2);
+    CVGCell cell;
+    cell.PutMask(L"LL00");
+    cell.PutText(L"ab12");
+    grid.StoreCell(0, 1, &cell);
+    PutPictureOnClipboard();
+    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));  // the whole text selected
+    PressKey(nullptr, 'V', {true});
+    PressKey(nullptr, VK_INSERT, {false, true});
+    EXPECT_EQ(L"ab12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_EQ(L"ab12", std::wstring(grid.GetCellText(0, 1)));
+}
+
+TEST_F(GridInputTest, AnEditWhoseCellWentMeanwhileStaysOpenWithItsText)
+{
+    Fill(3, 5);
+    grid.MoveToCell(1, 3);
+    ASSERT_EQ(0, grid.EditCurrentCell());
+    TypeText(nullptr, L"kept");
+    grid.SetRowCount(2, 1);  // the program drops the edited row
+    PressKey(nullptr, VK_RETURN);
+    EXPECT_TRUE(grid.IsEditing());
+    EXPECT_TRUE(::IsWindowVisible(Editor()));
+    EXPECT_EQ(L"kept", WindowText(Editor()));
+    PressKey(nullptr, VK_ESCAPE);  // and it may still be cancelled
+    EXPECT_FALSE(grid.IsEditing());
+}
+
+TEST_F(GridInputTest, ACellBeforeTheFirstHeadingIsRefusedAndTheSelectionKept)
+{
+    Fill(5, 5);
+    grid.Info()->m_multipleSelection = 1;
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(1, 0);
+    PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);  // a plain move starts the block where it lands
+    PressKey(grid.CellArea().GetSafeHwnd(), VK_RIGHT, {false, true});
+    int bounds[4] = {};
+    grid.Info()->m_selection->QuerySelectionBounds(&bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+    ASSERT_EQ((std::vector<int>{1, 1, 2, 1}), std::vector<int>(bounds, bounds + 4));
+    const int side = static_cast<int>(grid.Info()->m_sideHeadingColumnWidths.size());
+    const int top = static_cast<int>(grid.Info()->m_topHeadingRowHeights.size());
+    EXPECT_EQ(1, grid.MoveToCell(-side - 1, 2));
+    EXPECT_EQ(1, grid.MoveToCell(2, -top - 1));
+    EXPECT_EQ(2, grid.StartCellEdit(-side - 1, 1, L'x'));
+    EXPECT_EQ(2, grid.StartCellEdit(1, -top - 1, L'x'));
+    EXPECT_EQ(2, grid.StartCellEdit(9, 1, L'x'));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(std::make_pair(1, 1), std::make_pair(grid.QueryCurrentColumn(), grid.QueryCurrentRow()));
+    grid.Info()->m_selection->QuerySelectionBounds(&bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 1}), std::vector<int>(bounds, bounds + 4));
+    EXPECT_TRUE(grid.finishes.empty());
 }

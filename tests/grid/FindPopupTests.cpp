@@ -158,6 +158,15 @@ TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
     EXPECT_EQ(L"pineapple", Text(0, 5));
 }
 
+TEST_F(FindTest, ReplaceByTheFindTextItselfOnACellWithoutItFindsTheNextMatch)
+{
+    sheet->MoveToCell(2, 2);
+    Ask(L"apple", L"apple", false, true, psh1);
+    EXPECT_EQ(L"-", Text(2, 2));
+    EXPECT_EQ(std::make_pair(3, 4), Current());
+    EXPECT_EQ(L"Apple", Text(3, 4));
+}
+
 TEST_F(FindTest, ReplaceChangesOnlyThePartFoundInTheLetterCaseAsked)
 {
     sheet->SetCellText(2, 0, L"Port B");

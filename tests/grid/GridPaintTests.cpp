@@ -204,6 +204,36 @@ TEST_F(GridWindowTest, EmptyingACellTakesTheTailOfItsTextOffItsNeighbours)
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-shortened-overflow"));
 }
 
+TEST_F(GridWindowTest, AnOverflowCutShortByTextInTheNextCellLeavesNoTail)
+{
+    Fill(4, 6);
+    AlignColumnsLeft(4);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 1; c < 4; ++c)
+            grid.SetCellText(c, r, L"");
+        grid.SetCellText(0, r, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        grid.SetCellTextColor(0, r, kRed);
+    }
+    grid.RepaintAll();
+    grid.CellArea().SetFocus();
+    ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{226, 0, 300, 39}), 0);
+    // The operator types a text into the cell next to the first.
+    grid.MoveToCell(1, 0);
+    ASSERT_EQ(0, grid.EditCurrentCell());
+    support::gui::TypeText(nullptr, L"x");
+    support::gui::PressKey(nullptr, VK_RETURN);
+    support::gui::PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    ASSERT_EQ(L"x", std::wstring(grid.GetCellText(1, 0)));
+    ASSERT_FALSE(grid.IsEditing());
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{76, 0, 300, 19}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-overflow-cut-by-typing"));
+    // And the program stores one further on.
+    grid.SetCellText(2, 1, L"y");
+    grid.RepaintCell(2, 1);
+    EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{151, 20, 300, 39}));
+    EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-overflow-cut-by-the-program"));
+}
+
 TEST_F(GridWindowTest, AWindowCoveringPartOfTheGridForbidsThePixelCopy)
 {
     Fill(5, 60);

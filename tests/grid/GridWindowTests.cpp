@@ -7,6 +7,8 @@
 
 #include <support/gui/Input.h>
 
+#include <algorithm>
+
 using support::gui::Click;
 using support::gui::DoubleClick;
 using support::gui::MouseDown;
@@ -24,6 +26,40 @@ void DragBorder(HWND heading, POINT from, POINT to)
     MouseDown(heading, from);
     MouseMove(heading, to, true);
     MouseUp(heading, to);
+}
+
+// The real mouse moved to a point of a window's client area (the system clips it to the screen).
+void RealMouseTo(HWND window, POINT client)
+{
+    ::ClientToScreen(window, &client);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = (std::max(0L, client.x) * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
+    move.mi.dy = (std::max(0L, client.y) * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) / ::GetSystemMetrics(SM_CYSCREEN);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &move, sizeof move);
+    support::gui::PumpPending();
+}
+
+void RealButton(DWORD flag)
+{
+    INPUT press = {};
+    press.type = INPUT_MOUSE;
+    press.mi.dwFlags = flag;
+    ::SendInput(1, &press, sizeof press);
+}
+
+// The same drag made with the real mouse: the system gives each event to the window under the
+// pointer, or to the one that holds the capture.
+void RealDragBorder(HWND heading, POINT from, POINT to)
+{
+    RealMouseTo(heading, from);
+    RealButton(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() != nullptr; }, 10000)) << "the border is held";
+    for (int step = 1; step <= 4; ++step)
+        RealMouseTo(heading, POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+    RealButton(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() == nullptr; }, 10000)) << "the border is let go";
 }
 }  // namespace
 
@@ -199,6 +235,27 @@ TEST_F(GridWindowTest, AScrollMadeWhilePaintingIsOffMovesTheThumbsOnceItIsBack)
     EXPECT_EQ(2u, grid.Only({"ViewScrolled"}).size());
 }
 
+TEST_F(GridWindowTest, AScrollWhilePaintingWasOffIsReportedFromWhereTheBarsLastShowed)
+{
+    Fill(20, 200);
+    grid.SetPainting(0);
+    grid.SetFirstVisibleRow(40);
+    grid.SetPainting(1);
+    grid.calls.clear();
+    grid.SetFirstVisibleRow(60);  // scrolls again before the bar has shown the first scroll
+    support::gui::PumpPending();
+    EXPECT_EQ(60, grid.VScroll().GetScrollPos());
+    EXPECT_EQ((Calls{"ViewScrolled 6 0>60"}), grid.Only({"ViewScrolled"}));
+    grid.SetPainting(0);
+    grid.SetFirstVisibleColumn(5);
+    grid.SetPainting(1);
+    grid.calls.clear();
+    grid.SetFirstVisibleColumn(8);
+    support::gui::PumpPending();
+    EXPECT_EQ(8, grid.HScroll().GetScrollPos());
+    EXPECT_EQ((Calls{"ViewScrolled 5 0>8"}), grid.Only({"ViewScrolled"}));
+}
+
 TEST_F(GridWindowTest, ShiftAndTheArrowsStretchTheBlockFromItsMovingCorner)
 {
     Fill(8, 12);
@@ -327,8 +384,8 @@ TEST_F(GridWindowTest, AHeadingDraggedAwayKeepsABorderToDragItBackBy)
     ASSERT_GT(height, 10);
     ASSERT_GT(width, 10);
     // Both headings dragged past their far edge, as far as the pointer goes.
-    DragBorder(top, POINT{30, height - 1}, POINT{30, -40});
-    DragBorder(side, POINT{width - 1, 30}, POINT{-40, 30});
+    RealDragBorder(top, POINT{30, height - 1}, POINT{30, -40});
+    RealDragBorder(side, POINT{width - 1, 30}, POINT{-40, 30});
     support::gui::PumpPending();
     const int least = grid.Info()->m_topHeadingHeight;
     EXPECT_GT(least, 2);
@@ -341,11 +398,11 @@ TEST_F(GridWindowTest, AHeadingDraggedAwayKeepsABorderToDragItBackBy)
     const CRect topRect = ChildRect(grid.TopHeading());
     POINT inTop = {};
     ASSERT_EQ(top, support::gui::MouseTarget(grid.GetSafeHwnd(), CPoint(topRect.left + 30, topRect.bottom - 2), &inTop));
-    DragBorder(top, inTop, POINT{inTop.x, 30});
+    RealDragBorder(top, inTop, POINT{inTop.x, 30});
     const CRect sideRect = ChildRect(grid.SideHeading());
     POINT inSide = {};
     ASSERT_EQ(side, support::gui::MouseTarget(grid.GetSafeHwnd(), CPoint(sideRect.right - 2, sideRect.top + 30), &inSide));
-    DragBorder(side, inSide, POINT{40, inSide.y});
+    RealDragBorder(side, inSide, POINT{40, inSide.y});
     support::gui::PumpPending();
     EXPECT_EQ(30 + (least - inTop.y), grid.Info()->m_topHeadingHeight);
     EXPECT_EQ(40 + (leastSide - inSide.x), grid.Info()->m_sideHeadingWidth);

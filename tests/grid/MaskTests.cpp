@@ -71,5 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ConformCase{"NoLiteralFollowsTheLastCharacter", L"(000)", L"555", L"(555"},
                       ConformCase{"LiteralsArePutInBetween", L"00-00", L"1234", L"12-34"},
                       ConformCase{"TheTemplateEndsTheWalk", L"00", L"12345", L"12"},
-                      ConformCase{"AnEmptyTextStaysEmpty", L"(000)", L"", L""}),
+                      ConformCase{"AnEmptyTextStaysEmpty", L"(000)", L"", L""},
+                      ConformCase{"ALiteralInItsPlaceIsKeptOnce", L"###-####", L"123-4567", L"123-4567"},
+                      ConformCase{"AFormattedTextStaysAsItIs", L"(999) 999-9999", L"(555) 123-4567",
+                                  L"(555) 123-4567"},
+                      ConformCase{"APlainTextGetsTheLiterals", L"(999) 999-9999", L"5551234567",
+                                  L"(555) 123-4567"}),
     CaseName());

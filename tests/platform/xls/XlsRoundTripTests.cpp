@@ -136,24 +136,20 @@ TEST(XlsRoundTrip, WidthsHeightsAndHiddenFlagsReadBackAsSet) {
     EXPECT_EQ(read.sheets[0].texts, (Texts{{{7, 3}, L"under a hidden row"}}));
 }
 
-TEST(XlsRoundTrip, AHiddenColumnBetweenTwoOfTheSameWidthStaysTheOnlyHiddenOne) {
-    const std::map<int, std::pair<int, bool>> widths = {
-        {0, {12 * 256, false}}, {1, {12 * 256, true}}, {2, {12 * 256, false}}};
-    for (const bool hiddenFirst : {false, true}) {
-        SCOPED_TRACE(hiddenFirst ? "the middle column hidden first" : "the middle column hidden last");
+TEST(XlsRoundTrip, AHiddenColumnBesideOthersOfTheSameWidthStaysTheOnlyHiddenOne) {
+    // Three columns of one width, one hidden: in the middle, and first with two visible after it.
+    for (const int hidden : {1, 0}) {
+        SCOPED_TRACE(hidden == 1 ? "the middle column hidden" : "the first column hidden");
+        std::map<int, std::pair<int, bool>> widths = {
+            {0, {12 * 256, false}}, {1, {12 * 256, false}}, {2, {12 * 256, false}}};
+        widths[hidden].second = true;
         BookPtr book(xlCreateBookW());
         xls::Sheet* sheet = book->AddSheet(L"widths", nullptr);
         ASSERT_NE(sheet, nullptr);
-        if (hiddenFirst) {
-            ASSERT_TRUE(sheet->SetColumnWidth(1, 1, 12.0, nullptr, true));
-            ASSERT_TRUE(sheet->SetColumnWidth(0, 0, 12.0));
-            ASSERT_TRUE(sheet->SetColumnWidth(2, 2, 12.0));
-        } else {
-            ASSERT_TRUE(sheet->SetColumnWidth(0, 2, 12.0));
-            ASSERT_TRUE(sheet->SetColumnWidth(1, 1, 12.0, nullptr, true));
-        }
+        ASSERT_TRUE(sheet->SetColumnWidth(0, 2, 12.0));
+        ASSERT_TRUE(sheet->SetColumnWidth(hidden, hidden, 12.0, nullptr, true));
         ASSERT_TRUE(sheet->WriteText(0, 0, L"a"));
-        const ReadBook read = SaveAndRead(book.get(), hiddenFirst ? "hidden-first.xls" : "hidden-last.xls");
+        const ReadBook read = SaveAndRead(book.get(), hidden == 1 ? "hidden-middle.xls" : "hidden-first.xls");
         ASSERT_EQ(read.sheets.size(), 1u) << testing::PrintToString(read.error);
         EXPECT_EQ(read.sheets[0].widths, widths);
     }
