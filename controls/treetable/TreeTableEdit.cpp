@@ -15,6 +15,8 @@ constexpr UINT kEditorReturn = 0x1578;
 constexpr UINT kEditorEscape = 0x1579;
 constexpr UINT kEditorTextSet = 0x1000;
 constexpr size_t kEntryLimit = 255;
+// The text buffer an end-of-edit notification offers at least (the standard tree view's).
+constexpr int kEndEditTextRoom = 260;
 
 // The entries of a column's edit list. A null list is an empty list; parsing stops at the
 // terminator, at the maximum number of entries, and each entry is cut at 255 characters.
@@ -420,11 +422,13 @@ int TreeTableEndEdit(TreeTableData* data, int how) {
     TreeTableItem* it = ItemOf(data, item);
     if (!it || (column != 0 && column >= data->columnCount)) return 0;
     // The editor's whole text: a cell may hold more than any fixed buffer, and an edit that only
-    // looked at it must store it back as it was.
+    // looked at it must store it back as it was. The buffer keeps at least the room parents have
+    // always had to rewrite the text in place.
     std::wstring edited;
     if (how != 0) {
-        edited.resize(static_cast<size_t>(std::max(GetWindowTextLengthW(data->editor), 0)) + 1);
-        edited.resize(static_cast<size_t>(GetWindowTextW(data->editor, edited.data(), static_cast<int>(edited.size()))));
+        const int length = std::max(GetWindowTextLengthW(data->editor), 0);
+        edited.assign(static_cast<size_t>(std::max(length + 1, kEndEditTextRoom)), L'\0');
+        GetWindowTextW(data->editor, edited.data(), length + 1);
     }
     wchar_t* text = edited.data();
     const int textMax = static_cast<int>(edited.size());

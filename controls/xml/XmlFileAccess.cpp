@@ -276,12 +276,24 @@ void XmlFileAccess::DetectUtf8(const uint8_t* bytes, bool moreBlocksFollow)
     int sequences = 0;
     bool faultAtEnd = false;
     bool utf8 = XmlUtf::TestUtf8(bytes, operationTextLength_, &sequences, &faultAtEnd);
+    // The count includes the sequence the test failed on.
+    if ((utf8 ? sequences : sequences - 1) > 0)
+        utf8Decoded_ = true;
     if (utf8 || (faultAtEnd && moreBlocksFollow)) {
         if (utf8Detected_)
             return;
         encoding_ = L"UTF-8";
         utf8Detected_ = true;
         XmlDocument::LogResult(result_, L"read", encoding_.c_str(), XmlLogEncoding | XmlLogModify, -1);
+    } else if (utf8Decoded_) {
+        // Real UTF-8 characters have been read: a stray byte (or a file cut inside its last
+        // character) does not make it ANSI text; the bad bytes are replaced and the rest kept.
+        if (!utf8Detected_) {
+            encoding_ = L"UTF-8";
+            utf8Detected_ = true;
+            XmlDocument::LogResult(result_, L"read", encoding_.c_str(), XmlLogEncoding | XmlLogModify, -1);
+        }
+        XmlDocument::LogResult(result_, L"invalid_utf8", encoding_.c_str(), XmlLogEncoding, -1);
     } else {
         utf8Refused_ = true;
         if (utf8Detected_) {

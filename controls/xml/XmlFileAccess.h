@@ -77,8 +77,10 @@ private:
     // so that no later block is taken for UTF-8 by chance.
     bool utf8Refused_ = false;
     // The file declared nothing and its blocks so far passed the UTF-8 test: each later block is
-    // tested too, and the first one that fails is read, with the rest of the file, in the ANSI
-    // code page instead of losing its characters to "?".
+    // tested too. While no block has held a multibyte sequence, the first one that fails is read,
+    // with the rest of the file, in the ANSI code page instead of losing its characters to "?".
     bool utf8Detected_ = false;
+    // A block held a valid multibyte UTF-8 sequence: the file stays UTF-8 whatever follows.
+    bool utf8Decoded_ = false;
     bool failed_ = false;
 };

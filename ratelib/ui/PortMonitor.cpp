@@ -16,8 +16,8 @@ constexpr DWORD kStartWaitMs = 500;
 constexpr DWORD kLookEveryMs = 50;
 // How long a monitor may take over one request. Any window may carry the title, and one that hangs
 // must not hang the caller's thread (usually its GUI thread) with it; a working monitor answers in
-// a few milliseconds.
-constexpr UINT kAnswerWaitMs = 5000;
+// a few milliseconds, so a second is ample.
+constexpr UINT kAnswerWaitMs = 1000;
 
 void SendRequest(HWND monitor, const MonitorRequest& request) {
     COPYDATASTRUCT data = {};

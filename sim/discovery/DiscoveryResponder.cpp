@@ -85,8 +85,9 @@ Bytes ReplyPayload(uint8_t kind, DiscoveryResponder::Fault fault) {
 
 // A frame whose IPv4 packet is larger than the link's MTU, as the fragments a sender's IP layer
 // would put on the wire (the same identification, offsets in 8-byte units, "more fragments" on
-// all but the last); the receiver's IP layer puts the datagram together again.
-std::vector<Bytes> Fragments(const Bytes& frame) {
+// all but the last); the receiver's IP layer puts the datagram together again. Each datagram
+// has an identification of its own, as a sender's IP layer gives it.
+std::vector<Bytes> Fragments(const Bytes& frame, uint16_t identification) {
     const uint8_t* ip = frame.data() + kEthernet;
     const size_t data = frame.size() - kEthernet - kIpv4;
     constexpr size_t kPiece = (kMtu - kIpv4) / 8 * 8;
@@ -97,7 +98,7 @@ std::vector<Bytes> Fragments(const Bytes& frame) {
         piece.insert(piece.end(), ip + kIpv4 + offset, ip + kIpv4 + offset + n);
         uint8_t* header = piece.data() + kEthernet;
         Put16(header + 2, uint16_t(kIpv4 + n));
-        Put16(header + 4, 0x4D31);
+        Put16(header + 4, identification);
         Put16(header + 6, uint16_t((offset + n < data ? 0x2000 : 0) | offset / 8));
         Put16(header + 10, 0);
         Put16(header + 10, Fold(OnesSum(header, kIpv4)));
@@ -225,7 +226,7 @@ void DiscoveryResponder::Answer(const Bytes& frame) {
         }
         if (peer.fault == Fault::Oversized) {
             bool sent = true;
-            for (const Bytes& piece : Fragments(reply)) sent = link_->Send(piece) && sent;
+            for (const Bytes& piece : Fragments(reply, nextIdentification_++)) sent = link_->Send(piece) && sent;
             if (sent) {
                 std::lock_guard<std::mutex> hold(lock_);
                 ++replies_;

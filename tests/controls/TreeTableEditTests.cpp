@@ -215,6 +215,33 @@ TEST_F(TreeTableEdit, ACommitKeepsATextLongerThan259Characters) {
     EXPECT_EQ(text + L"!", h.Text(item, 1));
 }
 
+TEST_F(TreeTableEdit, AParentMayRewriteTheTextInPlaceLongerThanItWas) {
+    Mode(TVAE_EDIT, 0);
+    h.SetText(item, 1, L"ab");
+    CaretOnCell();
+    int room = -1;
+    h.answer = [&room](NMHDR* header) {
+        if (header->code != TVN_ENDLABELEDITW) return LRESULT{0};
+        auto info = reinterpret_cast<NMTVDISPINFOW*>(header);
+        room = info->item.cchTextMax;
+        lstrcpynW(info->item.pszText, L"a longer text from the parent", info->item.cchTextMax);
+        return LRESULT{0};
+    };
+    Return();
+    ASSERT_TRUE(EditorShown());
+    SendMessageW(Editor(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_EQ(L"a longer text from the parent", h.Text(item, 1));
+    EXPECT_GE(room, 260);
+    // An emptied editor offers the same room.
+    room = -1;
+    Return();
+    ASSERT_TRUE(EditorShown());
+    SetWindowTextW(Editor(), L"");
+    SendMessageW(Editor(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_GE(room, 260);
+    EXPECT_EQ(L"a longer text from the parent", h.Text(item, 1));
+}
+
 TEST_F(TreeTableEdit, ACommittedTextLooksUpItsImageInTheList) {
     Mode(TVAE_EDIT, 0, L"a|b|c");
     ASSERT_EQ(1, h.Send(TLM_SETCOLUMNEDITDATA, 1, 10));

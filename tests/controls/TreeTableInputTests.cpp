@@ -256,6 +256,33 @@ TEST_F(TreeTableMouse, APlainClickOnASelectedItemArmsNoDragForTheNextPressOnEmpt
     EXPECT_EQ(nullptr, h.Notices(NM_CLICK)[0].item);
 }
 
+TEST_F(TreeTableMouse, APlainClickOnASelectedItemArmsNoDragForAPressOutsideTheTree) {
+    h.Send(TVM_SETEXTENDEDSTYLE, TLS_EX_MULTISELECT, TLS_EX_MULTISELECT);
+    gui::Click(h.Tree(), Label(a));
+    gui::Click(h.Tree(), Label(c));
+    gui::Click(h.Tree(), Label(c));  // on the selected one: it acts at the button-up
+    ASSERT_EQ(c, Caret(h));
+    h.Clear();
+    // Pressed beside the tree, in its parent, and moved in with the button held: the tree sees no
+    // press, only the moves.
+    RECT parent{};
+    GetClientRect(h.Parent(), &parent);
+    RECT tree{};
+    GetWindowRect(h.Tree(), &tree);
+    MapWindowPoints(nullptr, h.Parent(), reinterpret_cast<POINT*>(&tree), 2);
+    const POINT beside{(tree.right + parent.right) / 2, 50};
+    ASSERT_GT(beside.x, tree.right);
+    gui::MouseDown(h.Parent(), beside);
+    gui::MouseMove(h.Tree(), Label(b), true);
+    gui::MouseMove(h.Tree(), Label(a), true);
+    gui::MouseUp(h.Tree(), Label(a));
+    // A click on an item after it: the tree handled the moves above before this one.
+    gui::Click(h.Tree(), Label(b));
+    ASSERT_FALSE(h.Notices(NM_CLICK).empty());
+    EXPECT_EQ(b, h.Notices(NM_CLICK).back().item);
+    EXPECT_TRUE(h.Notices(TVN_BEGINDRAGW).empty()) << "a drag of the earlier item began";
+}
+
 TEST_F(TreeTableMouse, AParentThatDestroysTheTreeInsideANotificationLeavesTheNextTreeAlone) {
     // The next tree is made at once, as a program that rebuilds a panel would; its record is the
     // likeliest to take the place of the one destroyed.

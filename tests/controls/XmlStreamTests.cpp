@@ -222,8 +222,16 @@ const DetectCase kDetectCases[] = {
     // (windows-1252 here): its characters are kept, and so is the UTF-8 read before it.
     {"AsciiThenWindows1252IsAnsiFromTheFailingBlock", "<a>plain ascii text first, then caf\xE9 and na\xEFve</a>", L"",
      L"<a>plain ascii text first, then caf\u00e9 and na\u00efve</a>"},
-    {"Utf8ThenWindows1252KeepsBoth", "<a>caf\xC3\xA9 read as UTF-8, and later na\xEFve \xA9 2019</a>", L"",
-     L"<a>caf\u00e9 read as UTF-8, and later na\u00efve \u00a9 2019</a>"},
+    // Once real UTF-8 has been read the file stays UTF-8: bytes that are not UTF-8 become
+    // U+FFFD and the characters after them are kept.
+    {"Utf8ThenAStrayByteStaysUtf8", "<a>caf\xC3\xA9 read as UTF-8, and later na\xEFve \xA9 2019</a>", L"UTF-8",
+     L"<a>caf\u00e9 read as UTF-8, and later na\ufffdve \ufffd 2019</a>"},
+    {"Utf8WithOneBadByteLateKeepsItsLaterCharacters",
+     "<a>caf\xC3\xA9 first, then plain ascii for a good while ... a stray \xFF byte, and caf\xC3\xA9 again</a>",
+     L"UTF-8",
+     L"<a>caf\u00e9 first, then plain ascii for a good while ... a stray \ufffd byte, and caf\u00e9 again</a>"},
+    {"Utf8CutInsideItsLastCharacter", "<a>caf\xC3\xA9 read as UTF-8 up to the end, caf\xC3\xA9\xE2\x82", L"UTF-8",
+     L"<a>caf\u00e9 read as UTF-8 up to the end, caf\u00e9\ufffd"},
     // Once a block has failed the UTF-8 test, later ASCII blocks do not switch to UTF-8.
     {"Latin1StaysAnsi", "\xE9t\xE9<a> plain ascii in between ... and again caf\xC3\xA9</a>", L"",
      L"\u00e9t\u00e9<a> plain ascii in between ... and again caf\u00c3\u00a9</a>"},
@@ -288,6 +296,24 @@ TEST(XmlFileAccess, AsciiBlockWithoutEncodingIsTakenAsUtf8)
     EXPECT_EQ(file.Encoding(), L"UTF-8");
     EXPECT_EQ(file.ResultText(), L"<read encoding=\"UTF-8\" length=\"12\"/><utf8_detection/>"
                                  L"<converted_to encoding=\"UTF-16\" length=\"12\"/>");
+    file.CloseFile();
+    DeleteFileW(path.c_str());
+}
+
+TEST(XmlFileAccess, ABadByteAfterRealUtf8IsReplacedAndLogged)
+{
+    std::wstring path = xmltest::TempPath(L"stray.xml");
+    xmltest::WriteBytes(path, "<a>\xC3\xA9</a><b>\xFF\xC3\xA9</b>");
+    std::wstring document;
+    XmlFileAccess file(&document);
+    ASSERT_TRUE(file.OpenForRead(path.c_str(), nullptr, 64));
+    std::wstring piece;
+    ASSERT_TRUE(file.ReadText(9, piece));
+    EXPECT_EQ(piece, L"<a>\u00e9</a>");
+    ASSERT_TRUE(file.ReadText(10, piece));
+    EXPECT_EQ(piece, L"<b>\ufffd\u00e9</b>");
+    EXPECT_EQ(file.Encoding(), L"UTF-8");
+    EXPECT_NE(file.ResultText().find(L"<invalid_utf8 encoding=\"UTF-8\"/>"), std::wstring::npos) << file.ResultText();
     file.CloseFile();
     DeleteFileW(path.c_str());
 }

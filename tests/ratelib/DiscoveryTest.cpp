@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -91,6 +98,84 @@ std::vector<std::uint16_t> ProbePorts(const std::vector<DiscoveryResponder::Prob
 
 using Discovery = sorvane_test::DiscoveryPairTest;
 
+// A plain UDP socket on the host side of the discovery pair, used as any program would use one.
+class PlainSocket {
+public:
+    PlainSocket() {
+        WSADATA wsa;
+        started_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        if (socket_ == INVALID_SOCKET) return;
+        BOOL on = TRUE;
+        setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(kHostAddress);
+        bound_ = bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    }
+    ~PlainSocket() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        if (started_) WSACleanup();
+    }
+    bool Ready() const { return started_ && socket_ != INVALID_SOCKET && bound_; }
+    bool Broadcast(std::uint16_t port, const std::vector<std::uint8_t>& payload) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        return sendto(socket_, reinterpret_cast<const char*>(payload.data()), static_cast<int>(payload.size()), 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to) == static_cast<int>(payload.size());
+    }
+    // One datagram read with a plain recvfrom into `room` bytes, waiting up to the patience: its
+    // bytes, or nothing.
+    std::vector<std::uint8_t> Receive(int room) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval wait{static_cast<long>(support::kPatience.count() / 1000), 0};
+        if (select(0, &readable, nullptr, nullptr, &wait) != 1) return {};
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(room));
+        sockaddr_in from{};
+        int fromLength = sizeof from;
+        const int got = recvfrom(socket_, reinterpret_cast<char*>(bytes.data()), room, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return bytes;
+    }
+
+private:
+    bool started_ = false;
+    bool bound_ = false;
+    SOCKET socket_ = INVALID_SOCKET;
+};
+
+// Returns once the responder has answered every probe sent before the call: it takes frames one
+// at a time, in the order they came, so once it has logged a datagram sent now it is done with
+// all earlier ones. The datagram goes to port 8789, where no peer of the tests answers.
+void WaitForTheResponderToCatchUp(DiscoveryResponder* responder) {
+    PlainSocket marker;
+    ASSERT_TRUE(marker.Ready());
+    const std::vector<std::uint8_t> payload = {'c', 'a', 'u', 'g', 'h', 't', ' ', 'u', 'p'};
+    ASSERT_TRUE(marker.Broadcast(8789, payload));
+    ASSERT_TRUE(support::Eventually([&] {
+        const auto probes = responder->Probes();
+        return std::any_of(probes.begin(), probes.end(), [&](const auto& p) { return p.payload == payload; });
+    }));
+}
+
+// A device probe as the library sends it.
+std::vector<std::uint8_t> DeviceProbe() {
+    std::vector<std::uint8_t> device(192, 0);
+    std::memcpy(device.data(), "quendal", 7);
+    device[7] = 32;
+    device[9] = 250;
+    device[14] = 0xCC;
+    device[15] = 0x01;
+    device[28] = 0xDC;  // CRC-16/XMODEM of bytes 0-27, most significant byte first
+    device[29] = 0x5B;
+    return device;
+}
+
 TEST_F(Discovery, SendsEveryKindsProbeTwiceToEachOfItsPortsInKindOrder) {
     const Found found = Discover(7);
     EXPECT_FALSE(found.answered);
@@ -105,14 +190,7 @@ TEST_F(Discovery, SendsEveryKindsProbeTwiceToEachOfItsPortsInKindOrder) {
     std::memcpy(server.data(), "Kestrova", 8);
     server[8] = 1;
     server[16] = 4;
-    std::vector<std::uint8_t> device(192, 0);
-    std::memcpy(device.data(), "quendal", 7);
-    device[7] = 32;
-    device[9] = 250;
-    device[14] = 0xCC;
-    device[15] = 0x01;
-    device[28] = 0xDC;  // CRC-16/XMODEM of bytes 0-27, most significant byte first
-    device[29] = 0x5B;
+    const std::vector<std::uint8_t> device = DeviceProbe();
     for (const auto& probe : probes) {
         EXPECT_EQ(probe.sourceAddress, kHostAddress);
         EXPECT_EQ(probe.destinationAddress, 0xFFFFFFFFu);
@@ -237,7 +315,10 @@ TEST_P(DiscoveryBadReply, IsIgnoredWhileAGoodOneIsReported) {
     responder_->SetPeers({{Ip(10, 77, 6, 6), GetParam().kind, GetParam().fault}, {Ip(10, 77, 7, 7), 4}});
     const Found found = Discover(7);
     EXPECT_EQ(found.Entries(), (std::vector<Entry>{E(10, 77, 7, 7, 4)}));
-    EXPECT_TRUE(support::Eventually([&] { return responder_->RepliesSent() >= 4; }));  // both peers, both probes
+    // Both peers, both probes: four replies, and no more once the responder has caught up.
+    EXPECT_TRUE(support::Eventually([&] { return responder_->RepliesSent() >= 4; }));
+    WaitForTheResponderToCatchUp(responder_);
+    EXPECT_EQ(responder_->RepliesSent(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +333,66 @@ INSTANTIATE_TEST_SUITE_P(
                     // Its first 192 bytes are a good reply; the datagram does not fit the 1,514 bytes read.
                     BadReply{"DeviceReplyOf1600Bytes", 2, Fault::Oversized}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the library's socket is offered in the 1,600-byte case: whole datagrams, put together
+// from fragments that each reply numbers apart.
+TEST_F(Discovery, AReplyOf1600BytesReachesAPlainSocketWhole) {
+    responder_->SetPeers({{Ip(10, 77, 6, 6), 2, Fault::Oversized}, {Ip(10, 77, 6, 7), 2, Fault::Oversized}});
+    std::string error;
+    const std::unique_ptr<sim::PcapLink> hostSide = sim::PcapLink::Open("bvuh0", &error);
+    ASSERT_TRUE(hostSide) << error;
+    std::mutex lock;
+    std::map<std::uint32_t, std::set<std::uint16_t>> identifications;  // of fragments, by source
+    int fragments = 0;
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        while (!stop) {
+            const std::optional<sim::WireFrame> frame = hostSide->Receive();
+            if (!frame) {
+                if (!hostSide->Healthy()) return;
+                continue;
+            }
+            const sim::Bytes& f = frame->bytes;
+            if (f.size() < 34 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17) continue;
+            const std::uint16_t flagsAndOffset = std::uint16_t(f[20] << 8 | f[21]);
+            if (!(flagsAndOffset & 0x3FFF)) continue;  // not a fragment
+            std::lock_guard<std::mutex> hold(lock);
+            identifications[std::uint32_t(f[26]) << 24 | std::uint32_t(f[27]) << 16 | std::uint32_t(f[28]) << 8 | f[29]]
+                .insert(std::uint16_t(f[18] << 8 | f[19]));
+            ++fragments;
+        }
+    });
+    struct Stopper {
+        std::atomic<bool>& stop;
+        sim::PcapLink& link;
+        std::thread& thread;
+        ~Stopper() {
+            stop = true;
+            link.Interrupt();
+            thread.join();
+        }
+    } stopper{stop, *hostSide, capture};
+    // The capture keeps what arrives from its opening on, read or not yet.
+    PlainSocket socket;
+    ASSERT_TRUE(socket.Ready());
+    ASSERT_TRUE(socket.Broadcast(8000, DeviceProbe()));
+    std::vector<std::vector<std::uint8_t>> replies = {socket.Receive(2000), socket.Receive(2000)};
+    for (const auto& reply : replies) {
+        ASSERT_EQ(reply.size(), 1600u);
+        EXPECT_EQ(std::memcmp(reply.data(), "quendal", 7), 0);
+    }
+    ASSERT_TRUE(support::Eventually([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return fragments >= 4;
+    }));
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(identifications.size(), 2u);
+    const auto& first = identifications[Ip(10, 77, 6, 6)];
+    const auto& second = identifications[Ip(10, 77, 6, 7)];
+    ASSERT_EQ(first.size(), 1u) << "the fragments of one reply carry one identification";
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(*first.begin(), *second.begin()) << "two replies sent in fragments with one identification";
+}
 
 TEST_F(Discovery, AReplyAfterTheListeningTimeIsNotReported) {
     responder_->SetPeers({{Ip(10, 77, 8, 1), 2, Fault::Late}, {Ip(10, 77, 8, 2), 2}});

@@ -137,8 +137,11 @@ TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
     ASSERT_TRUE(support::Eventually([] { return LogLines().size() == 2; }));
     ASSERT_EQ(LogLines().back(), "hanging");
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread caller([done] {
+    ULONGLONG took = 0;
+    std::thread caller([done, &took] {
+        const ULONGLONG before = GetTickCount64();
         Ostrel_InvokeVelmora("eth1", 4);
+        took = GetTickCount64() - before;
         SetEvent(done);
     });
     const DWORD waited = WaitForSingleObject(done, static_cast<DWORD>(support::kPatience.count()));
@@ -148,6 +151,8 @@ TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
     caller.join();
     CloseHandle(done);
     EXPECT_EQ(WAIT_OBJECT_0, waited) << "the call waited on the hung monitor";
+    // The send waits about a second; the rest is room for a loaded machine.
+    EXPECT_LT(took, 3000u) << "the call waited " << took << " ms on the hung monitor";
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"start /Ihung", "hanging"}));
     ASSERT_TRUE(support::Eventually([] { return Monitor() == nullptr; }));
 }

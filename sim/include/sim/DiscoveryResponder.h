@@ -81,6 +81,7 @@ private:
     int generation_ = 0;  // counts Clear calls: a late reply of an earlier generation is dropped
     bool stopping_ = false;
     std::vector<std::thread> lateSenders_;  // joined by the destructor
+    uint16_t nextIdentification_ = 0x4D31;  // of the next reply sent in fragments (receive thread)
     std::thread receiver_;
 };
 
