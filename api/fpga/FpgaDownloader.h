@@ -28,6 +28,8 @@ public:
     int Download(std::FILE* file);
     // BrevixC_SYS_DownloadFPGA_Terminate: 0 when a terminate was asked already, else 1.
     int Terminate();
+    // The end of the connection: a running worker is asked to end and joined, with a bound.
+    void StopWorker();
 
 private:
     FpgaDownloader() = default;
