@@ -5,6 +5,7 @@
 #include "sim/Link.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,13 @@ inline sim::Bytes PofImage(size_t data) {
     file.resize(std::max(file.size(), kPofEndRunFrom) + 256, 0xFF);
     return file;
 }
+
+// How long a test waits for a whole image to pass through a simulated USB unit: some 15,300
+// chunks, each answered before the next, on a machine loaded with other tests.
+inline constexpr std::chrono::milliseconds kWholeImagePatience{240000};
+
+// The data window of a PofImage file: from its start run to its end run, 256 bytes before the end.
+inline sim::Bytes PofWindow(const sim::Bytes& file) { return sim::Bytes(file.begin() + 6, file.end() - 256); }
 
 // A byte with its bits in the opposite order: the flash holds the image's data this way.
 inline uint8_t Reversed(uint8_t v) {
