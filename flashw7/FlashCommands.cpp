@@ -94,11 +94,7 @@ bool FlashCommands::PageProgram(uint16_t page, const uint8_t* data, uint16_t len
     if (page >= spiflash::kPageCount) return false;
     if (length > spiflash::kPageSize) length = spiflash::kPageSize;
     const auto command = spiflash::PageProgramCommand(page);
-    for (int failures = 0; !WriteEnable();) {
-        // Retries help a busy chip, not an adapter that is gone: each would only fail again.
-        if (++failures == kPageWriteEnableFailures || transport_.DriverGone()) return false;
-        clock_.WaitMs(kWriteEnableRetryMs);
-    }
+    if (!InsistOnWriteEnable()) return false;
     clock_.WaitMs(kPageProgramPauseMs);
     if (!transport_.SpiTransact(Direction::Write, command.data(), uint32_t(command.size()), const_cast<uint8_t*>(data),
                                 length))
@@ -114,12 +110,24 @@ bool FlashCommands::SectorErase(uint8_t sector) {
     return PollErase(kSectorErasePollMs);
 }
 
-bool FlashCommands::ChipErase() {
-    if (!WriteEnable()) return false;
-    const uint8_t command = spiflash::kOpChipErase;
-    if (!transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0)) return false;
-    return PollErase(kChipErasePollMs);
+bool FlashCommands::InsistOnWriteEnable() {
+    for (int failures = 0; !WriteEnable();) {
+        // Retries help a busy chip, not an adapter that is gone: each would only fail again.
+        if (++failures == kPageWriteEnableFailures || transport_.DriverGone()) return false;
+        clock_.WaitMs(kWriteEnableRetryMs);
+    }
+    return true;
 }
+
+bool FlashCommands::ChipErase() { return StartChipErase() && PollChipErase(); }
+
+bool FlashCommands::StartChipErase() {
+    if (!InsistOnWriteEnable()) return false;
+    const uint8_t command = spiflash::kOpChipErase;
+    return transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0);
+}
+
+bool FlashCommands::PollChipErase() { return PollErase(kChipErasePollMs); }
 
 bool FlashCommands::PollErase(uint32_t pauseMs) {
     return spiflash::PollEraseStatus([this](uint8_t* status) { return ReadStatus(status); },

@@ -40,11 +40,18 @@ public:
     bool PageProgram(uint16_t page, const uint8_t* data, uint16_t length);
     bool SectorErase(uint8_t sector);
     bool ChipErase();
+    // The chip erase's command after its write enable (tried again as a page program's is): false
+    // when it could not be sent, and the flash holds what it held. PollChipErase then reads the
+    // status until the erase ends.
+    bool StartChipErase();
+    bool PollChipErase();
 
 private:
     // Reads the status register until an erase ends, pausing between reads: true when it
     // finished, false when it failed, a read failed or the reads ran out.
     bool PollErase(uint32_t pauseMs);
+    // The write enable, tried again after a failure unless the adapter is gone.
+    bool InsistOnWriteEnable();
 
     Clock& clock_;
     WmiTransport transport_;

@@ -4,6 +4,7 @@
 #include "FpgaImage.h"
 #include "WholeFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -85,11 +86,20 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     std::vector<uint8_t> image;
     if (!hostio::ReadWholeFile(file, &image)) return false;
     fpgaimage::Window window;
-    if (fpgaimage::PrepareImage(image, &window) == fpgaimage::Preparation::NotAnImage || window.Length() == 0) {
+    const fpgaimage::Preparation prepared = fpgaimage::PrepareImage(image, &window);
+    // A file cut short would leave a fragment in the flash, one longer than the flash would wrap
+    // onto its own first pages: neither is a download.
+    if (prepared == fpgaimage::Preparation::Cut) {
+        ShowBox(fpgaimage::kIncompleteImageText);
+        return false;
+    }
+    if (prepared != fpgaimage::Preparation::Ready) {
         ShowBox("POF format error!");
         return false;
     }
-    const std::vector<uint8_t> pages = fpgaimage::PagesFromStart(image, window, kDownloadPages);
+    // The fixed pages, or the whole window when it is longer.
+    const uint32_t pageCount = std::max(kDownloadPages, fpgaimage::PageCount(window));
+    const std::vector<uint8_t> pages = fpgaimage::PagesFromStart(image, window, pageCount);
     const auto pageData = [&pages](uint32_t page) { return pages.data() + size_t(page) * kPageSize; };
 
     Clock& clock = flash.Time();
@@ -107,8 +117,10 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     if (!flash.ReadStatus(&status)) return false;
     progress.Send(kPhaseErasing, 0);
     // The erase runs on in the flash after the command: the fixed wait covers it, whatever the
-    // erase's own polling reported.
-    flash.ChipErase();
+    // erase's own polling reported. An erase that never went out leaves the old image, which
+    // programming would spoil: the download fails with nothing written.
+    if (!flash.StartChipErase()) return false;
+    flash.PollChipErase();
     if (transport.DriverGone()) return false;
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {
         clock.WaitMs(1000);
@@ -116,14 +128,14 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     }
 
     // A page that failed to program is found by the verification.
-    for (uint32_t page = 0; page < kDownloadPages; ++page) {
+    for (uint32_t page = 0; page < pageCount; ++page) {
         flash.PageProgram(uint16_t(page), pageData(page), kPageSize);
         if (transport.DriverGone()) return false;
-        progress.Send(kPhaseProgramming, Share(page + 1, kDownloadPages));
+        progress.Send(kPhaseProgramming, Share(page + 1, pageCount));
         heartbeat.Tick();
     }
 
-    std::vector<bool> verified(kDownloadPages, false);
+    std::vector<bool> verified(pageCount, false);
     std::deque<uint16_t> differing;  // ascending: each pass appends in page order
     uint8_t readBack[kPageSize];
     for (int pass = 0; pass < kVerifyPasses; ++pass) {
@@ -138,9 +150,9 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
         // A page whose read-back failed is not known to differ, so it is not programmed again;
         // but it is not verified either, and is read again in the next pass.
         bool allVerified = true;
-        for (uint32_t page = 0; page < kDownloadPages; ++page) {
+        for (uint32_t page = 0; page < pageCount; ++page) {
             heartbeat.Tick();
-            progress.Send(kPhaseVerifying, Share(page + 1, kDownloadPages));
+            progress.Send(kPhaseVerifying, Share(page + 1, pageCount));
             if (verified[page]) continue;
             if (!flash.ReadPage(readBack, uint16_t(page), kPageSize)) {
                 if (transport.DriverGone()) return false;

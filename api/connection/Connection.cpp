@@ -101,6 +101,9 @@ void Connection::End(const std::shared_ptr<Session>& session) {
     channel.CancelWait();
     if (session) session->StopPollers();
     MediaDetection::Instance().Stop();
+    // The download worker programs through the flash layer and reports to the host: it ends
+    // before the layer closes, and no message of it comes after the terminate.
+    StopFpgaDownloadWorker();
     if (session && SerialFlashInitialised() && !session->DeviceLost()) ShutdownSerialFlash();
     Log("(API)(BrevixC_SYS_TerminateProcess)Set Capture Terminate");
     StopCaptureForTerminate();

@@ -38,6 +38,7 @@ constexpr uint32_t kSectorErasePollMs = 10;   // between two status reads of a s
 constexpr int kPageWriteEnableFailures = 20;  // failed write enables before a page program gives up
 constexpr uint32_t kWriteEnableRetryMs = 5;   // between a page program's write-enable tries
 constexpr uint32_t kPageProgramPauseMs = 1;   // before and after a page's program transaction
+constexpr uint8_t kStatusBusyBit = 0x01;      // the status register's write-in-progress bit
 
 // Write: the command and the data go to the flash. Read: the command goes out, data comes back.
 enum class Direction : uint8_t { Read = 0, Write = 1 };

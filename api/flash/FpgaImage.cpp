@@ -78,6 +78,8 @@ uint32_t PageCount(const Window& window) {
 
 bool FitsFlash(const Window& window) { return window.Length() > 0 && window.Length() <= spiflash::kFlashSize; }
 
+bool IsWhole(const Window& window, size_t fileSize) { return window.end < fileSize; }
+
 std::vector<uint8_t> PagesFromStart(const std::vector<uint8_t>& image, const Window& window, uint32_t pages) {
     std::vector<uint8_t> bytes(size_t(pages) * spiflash::kPageSize, 0xFF);
     if (window.start < image.size())
@@ -90,6 +92,7 @@ Preparation PrepareImage(std::vector<uint8_t>& image, Window* window, size_t end
     window->start = FindDataStart(image.data(), image.size());
     window->end = FindDataEnd(image.data(), image.size(), endSearchFrom);
     ReverseBitsInPlace(image.data() + window->start, window->Length());
+    if (!IsWhole(*window, image.size())) return Preparation::Cut;
     return FitsFlash(*window) ? Preparation::Ready : Preparation::UnfitForFlash;
 }
 

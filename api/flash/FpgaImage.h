@@ -7,6 +7,10 @@
 // begins at or after offset 0xE0000 (the end of the file when there is none); a run counts only
 // when it lies wholly inside the file. The flash takes the window bit-reversed (bit 7 becomes
 // bit 0 ...): window byte k goes to flash address k.
+//
+// The end run is the format's one sign of a whole image: a window that runs to the file's end
+// has none, and is a file cut short (or no image for this flash). A whole image's window always
+// reaches 0xE0000, since its end is searched for from there.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,9 @@ namespace fpgaimage {
 constexpr size_t kStartRun = 16;
 constexpr size_t kEndRun = 256;
 constexpr size_t kEndSearchFrom = 0xE0000;
+
+// The box both libraries show for a Cut image.
+constexpr char kIncompleteImageText[] = "FPGA image incomplete!";
 
 struct Window {
     size_t start = 0;
@@ -35,10 +42,13 @@ uint32_t PageCount(const Window& window);
 // A window fits the serial flash when it fills at least one page and at most all 8192: the page
 // numbers of a longer one would wrap, and its tail would overwrite the first pages.
 bool FitsFlash(const Window& window);
+// The window of a file of `fileSize` bytes ends at its end run, which lies inside the file.
+bool IsWhole(const Window& window, size_t fileSize);
 
 enum class Preparation {
     Ready,          // the window is bit-reversed and fits the serial flash
     NotAnImage,     // neither mark: the image is untouched
+    Cut,            // the window is bit-reversed, but runs to the file's end: a file cut short
     UnfitForFlash,  // the window is bit-reversed, but empty or longer than the serial flash
 };
 
@@ -47,11 +57,12 @@ enum class Preparation {
 // erased flash holds) past the file's end, so that a short file is never read past its end.
 std::vector<uint8_t> PagesFromStart(const std::vector<uint8_t>& image, const Window& window, uint32_t pages);
 
-// Checks the mark, finds the window, bit-reverses it in place and checks it against the serial
-// flash. A library that writes the serial flash programs only a Ready image; the USB-attached
-// units store their image elsewhere and take an UnfitForFlash one as well. The libraries search
-// for the end from the format's offset; a fuzzer moves it nearer, to explore the same search on
-// files a fraction of the size.
+// Checks the mark, finds the window, bit-reverses it in place, and checks that it is whole and
+// that it fits the serial flash. A library that writes the serial flash programs only a Ready image;
+// the USB-attached units store their image elsewhere and take a whole UnfitForFlash one as well,
+// unless its window is empty. No library sends a Cut one anywhere. The libraries search for the
+// end from the format's offset; a fuzzer moves it nearer, to explore the same search on files a
+// fraction of the size.
 Preparation PrepareImage(std::vector<uint8_t>& image, Window* window, size_t endSearchFrom = kEndSearchFrom);
 
 }  // namespace fpgaimage

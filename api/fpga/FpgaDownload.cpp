@@ -22,8 +22,9 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
     if (host.DeviceLost()) return FpgaDownloadEnd::Stopped;
 
     // The chip erase runs on in the flash after the command: the minute covers it, whatever the
-    // erase's own polling reported.
-    host.ChipErase();
+    // erase's own polling reported. An erase that never went out leaves the old image, which
+    // programming would spoil: the download fails with nothing written.
+    if (!host.ChipErase()) return Fail(host);
     for (int second = 0; second < kFpgaEraseSeconds; ++second) {
         if (host.TerminateRequested()) return Fail(host);
         host.LogStatus(kFpgaErasing, 0);

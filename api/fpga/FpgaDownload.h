@@ -32,6 +32,8 @@ public:
     virtual bool FlashInitialised() = 0;
     virtual bool DeviceLost() = 0;
     virtual bool TerminateRequested() = 0;
+    // Sends the chip erase and polls it: false only when the erase could not be sent, so that
+    // the flash still holds its old image. An erase still busy is the erase wait's business.
     virtual bool ChipErase() = 0;
     virtual bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) = 0;
     // The debug-log line that precedes a status message, and the message itself.
@@ -47,7 +49,7 @@ struct FpgaJob {
 
 enum class FpgaDownloadEnd {
     Passed,   // every page programmed; (0, 100) and (6, 100) sent
-    Failed,   // terminated or a page kept failing; (1, 0) sent
+    Failed,   // terminated, the erase not sent or a page kept failing; (1, 0) sent
     Stopped,  // the flash was never initialised, or the tester was lost: nothing more is sent
 };
 

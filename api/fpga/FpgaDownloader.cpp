@@ -21,6 +21,8 @@
 namespace capi {
 namespace {
 
+constexpr DWORD kWorkerStopMs = 15000;
+
 // The tester is told that its FPGA is about to be rewritten, once the image is on its way.
 void AnnounceFpgaUpdate() {
     const uint32_t update[2] = {reg::kFpgaUpdate, 1};
@@ -50,9 +52,15 @@ public:
     bool FlashInitialised() override { return FlashLayer::Instance().IsOpen(); }
     bool DeviceLost() override { return capi::DeviceLost(); }
     bool TerminateRequested() override { return terminate_; }
-    bool ChipErase() override { return FlashLayer::Instance().ChipErase(); }
+    bool ChipErase() override {
+        FlashLayer& flash = FlashLayer::Instance();
+        if (!flash.StartChipErase()) return false;
+        flash.PollChipErase();
+        return true;
+    }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
-        return FlashLayer::Instance().PageProgram(page, data, length);
+        FlashLayer& flash = FlashLayer::Instance();
+        return flash.WaitWhileBusy() && flash.PageProgram(page, data, length);
     }
     void LogStatus(uint16_t status, uint16_t value) override { LogFpgaStatus(status, value); }
     void SendStatus(uint16_t status, uint16_t value) override { SendFpgaStatus(status, value); }
@@ -89,8 +97,19 @@ int FpgaDownloader::Download(std::FILE* file) {
         ShowFlashBox("Image format unkown!", "Error");
         return 0;
     }
+    // A file cut short would leave the tester with a fragment of an image: refused before the
+    // tester is told, before anything is erased or sent.
+    if (prepared == fpgaimage::Preparation::Cut) {
+        ShowFlashBox(fpgaimage::kIncompleteImageText, "Error");
+        return 0;
+    }
 
     if (IsBrevixHFamily(MachineId()) || UsbUnitPresent()) {
+        // The unit takes an image longer than the serial flash, but an empty window is nothing.
+        if (window.Length() == 0) {
+            Log("(API)(BrevixC_SYS_DownloadFPGA)Image data is empty");
+            return 0;
+        }
         AnnounceFpgaUpdate();
         // The unit writes the image over USB: the tester's registers stay as they were, and the
         // connection polls them again once the transfer has ended, however it ends: refused here
@@ -161,6 +180,16 @@ void FpgaDownloader::ReleasePollers(uint64_t hold) {
 }
 
 int FpgaDownloader::Terminate() { return terminate_.exchange(true) ? 0 : 1; }
+
+void FpgaDownloader::StopWorker() {
+    if (!worker_.Running()) return;
+    terminate_ = true;
+    // The worker looks at the flag each second of the erase wait and before each page; a page
+    // that keeps failing takes its tries first.
+    if (!worker_.Join(kWorkerStopMs)) Log("(API)(BrevixC_SYS_TerminateProcess)The FPGA download did not end");
+}
+
+void StopFpgaDownloadWorker() { FpgaDownloader::Instance().StopWorker(); }
 
 bool SerialFlashInitialised() { return FlashLayer::Instance().IsOpen(); }
 

@@ -3,7 +3,7 @@
 // it to the download worker (Ethernet testers) or to the USB channel (USB-attached units).
 //
 // Threads: Download runs on the host's thread and owns the worker (starts it; the worker ends by
-// itself and the next Download collects it). A refused download (result 0) neither tells the
+// itself and the next Download collects it, or the connection's end stops and joins it). A refused download (result 0) neither tells the
 // tester nor stops the connection's pollers; one handed to the USB unit gives them back at its
 // end, whichever end it comes to. The terminate flag is atomic: the host's threads, the
 // worker and the host callback on the worker's thread touch it. Whether the flash is initialised
@@ -28,6 +28,8 @@ public:
     int Download(std::FILE* file);
     // BrevixC_SYS_DownloadFPGA_Terminate: 0 when a terminate was asked already, else 1.
     int Terminate();
+    // The end of the connection: a running worker is asked to end and joined, with a bound.
+    void StopWorker();
 
 private:
     FpgaDownloader() = default;

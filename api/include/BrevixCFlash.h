@@ -31,7 +31,8 @@ bool __stdcall BrevixT_EEProm_Fastread(uint8_t* buffer, uint32_t address, uint16
 bool __stdcall BrevixT_EEProm_Page_Prog(uint16_t page, const uint8_t* data, uint16_t length);
 
 // FPGA image download from a file ("POF" or 55 AA 55 AA); the value is not used. Non-zero when the
-// download started (its outcome arrives as 0x0F00 messages), 0 when it did not.
+// download started (its outcome arrives as 0x0F00 messages), 0 when it did not: a file cut short
+// (its data window has no end run of 256 bytes 0xFF at or after 0xE0000) is refused with a box.
 int __stdcall BrevixC_SYS_DownloadFPGAW(const wchar_t* path, int32_t value);
 int __stdcall BrevixC_SYS_DownloadFPGA(const char* path, int32_t value);
 // Ends a running FPGA download before its next page; 0 when that was asked already.

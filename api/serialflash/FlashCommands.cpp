@@ -18,6 +18,10 @@ using spiflash::kSectorErasePollMs;
 using spiflash::kWriteEnableRetryMs;
 
 constexpr int kChipEraseWriteEnableTries = 1000;
+// A page program takes a few milliseconds at most: a part busy for longer than these reads is
+// not taking pages.
+constexpr int kBusyPolls = 100;
+constexpr uint32_t kBusyPollMs = 1;
 
 }  // namespace
 
@@ -93,12 +97,17 @@ bool FlashLayer::SectorErase(uint8_t sector) {
 
 // The chip erase insists on its write enable and then polls back to back; a status of 3 is not a
 // failure here, only one more busy reading.
-bool FlashLayer::ChipErase() {
+bool FlashLayer::ChipErase() { return StartChipErase() && PollChipErase(); }
+
+bool FlashLayer::StartChipErase() {
     int tries = 0;
     while (!WriteEnable())
-        if (++tries == kChipEraseWriteEnableTries) return false;
+        if (++tries == kChipEraseWriteEnableTries || DeviceLost()) return false;
     const uint8_t command = spiflash::kOpChipErase;
-    if (!SpiTransact(Direction::Write, &command, 1, nullptr, 0)) return false;
+    return SpiTransact(Direction::Write, &command, 1, nullptr, 0);
+}
+
+bool FlashLayer::PollChipErase() {
     for (int poll = 0; poll < kErasePolls; ++poll) {
         uint8_t status = 0;
         if (!ReadStatus(&status)) return false;
@@ -118,7 +127,7 @@ bool FlashLayer::FastRead(uint8_t* buffer, uint32_t address, uint16_t length) {
 }
 
 // Programming is not followed by a status poll: the pause before the next write enable covers the
-// page's busy time.
+// page's busy time here; the FPGA download reads the status before each page as well.
 bool FlashLayer::PageProgram(uint16_t page, const uint8_t* data, uint16_t length) {
     if (page >= spiflash::kPageCount) return false;
     if (length > spiflash::kPageSize) length = spiflash::kPageSize;
@@ -134,6 +143,16 @@ bool FlashLayer::PageProgram(uint16_t page, const uint8_t* data, uint16_t length
         return false;
     PumpWait(kPageProgramPauseMs);
     return true;
+}
+
+bool FlashLayer::WaitWhileBusy() {
+    for (int poll = 0; poll < kBusyPolls; ++poll) {
+        if (poll > 0) PumpWait(kBusyPollMs);
+        uint8_t status = 0;
+        if (ReadStatus(&status) && !(status & spiflash::kStatusBusyBit)) return true;
+        if (DeviceLost()) return false;
+    }
+    return false;
 }
 
 }  // namespace capi

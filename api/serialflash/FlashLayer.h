@@ -40,6 +40,10 @@ public:
     bool ReadId(uint8_t* manufacturer, uint8_t* memoryType, uint8_t* capacity);
     bool SectorErase(uint8_t sector);
     bool ChipErase();
+    // The chip erase's command, after its write enable: false when it could not be sent (the
+    // flash then holds what it held). PollChipErase then reads the status until the erase ends.
+    bool StartChipErase();
+    bool PollChipErase();
     bool Read(uint8_t* buffer, uint32_t address, uint16_t length);
     bool FastRead(uint8_t* buffer, uint32_t address, uint16_t length);
     bool PageProgram(uint16_t page, const uint8_t* data, uint16_t length);
@@ -54,6 +58,11 @@ public:
     bool SpiSetInterface(bool enable, bool flagA, bool flagB, uint8_t mode, uint8_t clock);
     bool SpiTransact(spiflash::Direction direction, const uint8_t* command, uint32_t commandLength, uint8_t* data,
                      uint32_t dataLength);
+
+    // Reads the status until the part is no longer busy, a bounded number of times: false when
+    // it stays busy through every read, or no read is answered. The download runs it before each
+    // page: a part still busy with the last page ignores the write enable, and then the page.
+    bool WaitWhileBusy();
 
 private:
     FlashLayer() = default;

@@ -353,7 +353,7 @@ int StartFirmwareDownload(const wchar_t* path) {
 }
 
 int StartFpgaDownload(const uint8_t* image, int start, int end, std::function<void()> ended) {
-    if (!image || start < 0 || end < start || ChunkCount(size_t(end - start)) > kMaxChunks) return kDownloadBadFile;
+    if (!image || start < 0 || end <= start || ChunkCount(size_t(end - start)) > kMaxChunks) return kDownloadBadFile;
     if (!TakeBusy()) return kDownloadRunning;
     if (!ConnectBrevixH()) {
         GiveBackBusy();

@@ -1,11 +1,14 @@
 // flash_download_bench: how much the library adds to the chip driver's own transaction cost in an
-// FPGA download. One run against the simulated driver: the download of a 1 MiB image (preparation,
-// then the download worker's work through the library's flash layer), and beside each flash
-// operation of it, the same transactions (open, I/O control, close each) through the chip-driver
-// layer alone. Interleaving the two lets both figures see the machine in the same state.
+// FPGA download. Against the simulated driver: the download of a 1 MiB image (the download
+// worker's work through the library's flash layer), and the same transactions (open, I/O control,
+// close each: the erase's write enable, command and status read; each page's status read, write
+// enable and program) with the same pumped pauses through the chip-driver layer alone. The two are
+// timed in turns, each side its best of several runs, so that a moment of load on a shared machine
+// decides neither figure.
 //
-// Fixed waits are printed apart: the erase minute is counted, not waited; the two 1 ms pumped
-// pauses of each page are measured on their own and taken out of the library's time.
+// The erase minute is counted, not waited. The two 1 ms pumped pauses of each page are part of
+// both sides; they are also timed on the reference side and printed apart, with the ratio of what
+// is left.
 
 #include "chipdriver/ChipDriver.h"
 #include "FlashRecords.h"
@@ -16,6 +19,7 @@
 
 #include "bench/Timing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -41,14 +45,11 @@ void LayerTransaction(Direction direction, const uint8_t* command, uint32_t comm
     chipdriver::CloseHandle(device);
 }
 
-// The worker's surroundings: the library's flash layer, the erase minute counted instead of waited,
-// and after each flash operation the same transactions through the layer alone, timed apart.
+// The worker's surroundings: the library's flash layer, the erase minute counted instead of waited.
 class BenchHost : public capi::FpgaDownloadHost {
 public:
     uint32_t skippedMs = 0;
     int messages = 0;
-    size_t transactions = 0;
-    double layerMs = 0;
 
     uint32_t Ticks() override { return GetTickCount() + skippedMs; }
     void Wait(uint32_t milliseconds) override { skippedMs += milliseconds; }
@@ -57,46 +58,54 @@ public:
     bool TerminateRequested() override { return false; }
     void LogStatus(uint16_t, uint16_t) override {}
     void SendStatus(uint16_t, uint16_t) override { ++messages; }
-
     bool ChipErase() override {
-        const bool erased = capi::FlashLayer::Instance().ChipErase();
-        const uint8_t enable = spiflash::kOpWriteEnable, erase = spiflash::kOpChipErase,
-                      status = spiflash::kOpReadStatus;
-        Reference([&] {
-            LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
-            LayerTransaction(Direction::Write, &erase, 1, nullptr, 0);
-            LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
-        }, 3);
-        return erased;
+        capi::FlashLayer& flash = capi::FlashLayer::Instance();
+        if (!flash.StartChipErase()) return false;
+        flash.PollChipErase();
+        return true;
     }
-
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
-        const bool programmed = capi::FlashLayer::Instance().PageProgram(page, data, length);
-        const uint8_t enable = spiflash::kOpWriteEnable;
-        const auto program = spiflash::PageProgramCommand(page);
-        Reference([&] {
-            LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
-            LayerTransaction(Direction::Write, program.data(), 4, data, length);
-        }, 2);
-        return programmed;
-    }
-
-private:
-    template <typename Run>
-    void Reference(Run run, size_t count) {
-        const Clock::time_point start = Clock::now();
-        run();
-        layerMs += MillisecondsSince(start);
-        transactions += count;
+        capi::FlashLayer& flash = capi::FlashLayer::Instance();
+        return flash.WaitWhileBusy() && flash.PageProgram(page, data, length);
     }
 };
+
+// The same transactions and pauses through the layer alone; `pausesMs` receives the pauses' time.
+double LayerAlone(const capi::FpgaJob& job, double* pausesMs) {
+    const uint8_t enable = spiflash::kOpWriteEnable, erase = spiflash::kOpChipErase, status = spiflash::kOpReadStatus;
+    const Clock::time_point start = Clock::now();
+    *pausesMs = 0;
+    LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
+    LayerTransaction(Direction::Write, &erase, 1, nullptr, 0);
+    LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
+    const uint32_t pages = fpgaimage::PageCount(job.window);
+    size_t position = job.window.start;
+    for (uint32_t page = 0; page < pages; ++page) {
+        const auto length = uint32_t(std::min<size_t>(spiflash::kPageSize, job.window.end - position));
+        const auto program = spiflash::PageProgramCommand(uint16_t(page));
+        LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
+        LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
+        Clock::time_point pause = Clock::now();
+        capi::PumpWait(spiflash::kPageProgramPauseMs);
+        *pausesMs += MillisecondsSince(pause);
+        LayerTransaction(Direction::Write, program.data(), 4, job.image.data() + position, length);
+        pause = Clock::now();
+        capi::PumpWait(spiflash::kPageProgramPauseMs);
+        *pausesMs += MillisecondsSince(pause);
+        position += length;
+    }
+    return MillisecondsSince(start);
+}
 
 Bytes OneMebibyteImage() {
     Bytes image = {'P', 'O', 'F', 0, 1, 2, 3, 4};
     image.insert(image.end(), 16, 0xFF);
     while (image.size() < 8 + (1u << 20)) image.push_back(uint8_t(image.size() * 131 + 7));
+    image.insert(image.end(), 256, 0xFF);  // the end run: a whole image
     return image;
 }
+
+constexpr int kRunsEach = 3;
 
 }  // namespace
 
@@ -110,38 +119,44 @@ int main() {
         std::fprintf(stderr, "flash_download_bench: the flash layer did not initialise\n");
         return 1;
     }
-
-    // The pumped pause as this machine gives it.
-    constexpr int kPauseSamples = 500;
-    const Clock::time_point pauseStart = Clock::now();
-    for (int i = 0; i < kPauseSamples; ++i) capi::PumpWait(1);
-    const double pauseMs = MillisecondsSince(pauseStart) / kPauseSamples;
-
-    BenchHost bench;
-    const Clock::time_point downloadStart = Clock::now();
     capi::FpgaJob job;
     job.image = OneMebibyteImage();
     if (fpgaimage::PrepareImage(job.image, &job.window) != fpgaimage::Preparation::Ready) {
         std::fprintf(stderr, "flash_download_bench: the image was not prepared for the flash\n");
         return 1;
     }
-    const capi::FpgaDownloadEnd end = capi::RunFpgaDownload(job, bench);
-    const double downloadMs = MillisecondsSince(downloadStart) - bench.layerMs;
 
-    const uint32_t pages = fpgaimage::PageCount(job.window);
-    const Bytes stored = chip.Flash().Contents(0, job.window.Length());
-    const bool verified = end == capi::FpgaDownloadEnd::Passed &&
-                          std::equal(stored.begin(), stored.end(), job.image.begin() + job.window.start);
+    double library = 1e300, alone = 1e300, pauses = 0;
+    bool verified = true;
+    int messages = 0;
+    uint32_t skippedMs = 0;
+    for (int run = 0; run < kRunsEach; ++run) {
+        BenchHost bench;
+        const Clock::time_point start = Clock::now();
+        const capi::FpgaDownloadEnd end = capi::RunFpgaDownload(job, bench);
+        library = std::min(library, MillisecondsSince(start));
+        const Bytes stored = chip.Flash().Contents(0, job.window.Length());
+        verified = verified && end == capi::FpgaDownloadEnd::Passed &&
+                   std::equal(stored.begin(), stored.end(), job.image.begin() + job.window.start);
+        messages = bench.messages;
+        skippedMs = bench.skippedMs;
+        double runPauses = 0;
+        const double runAlone = LayerAlone(job, &runPauses);
+        if (runAlone < alone) {
+            alone = runAlone;
+            pauses = runPauses;
+        }
+    }
     flash.Shutdown();
 
-    const double pausesMs = 2.0 * pages * pauseMs;
-    const double libraryMs = downloadMs - pausesMs;
+    const uint32_t pages = fpgaimage::PageCount(job.window);
     std::printf("FPGA download of a 1 MiB image: %u pages, %zu flash transactions, %d status messages, flash %s\n",
-                pages, bench.transactions, bench.messages, verified ? "verified" : "NOT VERIFIED");
-    std::printf("  fixed waits (excluded): erase wait %u ms (not waited), pumped pauses 2 x %u x %.3f ms = %.0f ms\n",
-                bench.skippedMs, pages, pauseMs, pausesMs);
-    std::printf("  download through the library, fixed waits excluded: %10.1f ms\n", libraryMs);
-    std::printf("  same transactions through the chip-driver layer:    %10.1f ms\n", bench.layerMs);
-    std::printf("  ratio library / layer: %.2f\n", libraryMs / bench.layerMs);
+                pages, size_t(3) + size_t(pages) * 3, messages, verified ? "verified" : "NOT VERIFIED");
+    std::printf("  erase wait %u ms (counted, not waited); best of %d runs each, in turns\n", skippedMs, kRunsEach);
+    std::printf("  download through the library:                 %10.1f ms\n", library);
+    std::printf("  same transactions and pauses through the layer: %8.1f ms (pumped pauses %.1f ms of it)\n", alone,
+                pauses);
+    std::printf("  ratio library / layer: %.2f (pauses taken out of both: %.2f)\n", library / alone,
+                (library - pauses) / (alone - pauses));
     return verified ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 // returns a one-byte boolean, true on success. Transport failures are reported in message boxes.
 //
 // BrevixT_SYS_DownloadFPGAW7 writes an image file ("POF" or 55 AA 55 AA) into the flash and
-// verifies it, synchronously. Meanwhile the top-level window titled "Vorels-NIC" receives message
+// verifies it, synchronously; a file cut short is refused with a box before the erase. Meanwhile the top-level window titled "Vorels-NIC" receives message
 // 0x52C with the phase in wParam (0 erase, 1 program, 2 verify, 3 re-programming heartbeat,
 // 5 finished, 9 failed) and the progress, 0..2400, in lParam.
 

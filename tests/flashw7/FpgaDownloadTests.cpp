@@ -72,6 +72,39 @@ TEST_F(FpgaDownloadTest, DifferingPagesAreProgrammedOnceMoreInPageOrder) {
     EXPECT_EQ(chip_.Flash().Contents(3000 * 256, 1)[0], Reversed(file[22 + 3000 * 256 - 16]));
 }
 
+// A window longer than the fixed 5000 pages is programmed and verified whole.
+TEST_F(FpgaDownloadTest, AWindowLongerThanTheFixedPagesIsProgrammedWhole) {
+    const Bytes file = PofImage(1400000);
+    const size_t window = file.size() - 256 - 6;
+    const size_t pages = (window + 255) / 256;
+    ASSERT_GT(pages, 5000u);
+    ASSERT_TRUE(Download(file));
+    EXPECT_EQ(ProgrammedPages(host_.Calls()).size(), pages);
+    EXPECT_EQ(window_.Phase(1).size(), pages);
+    EXPECT_EQ(window_.Phase(1).back().value, 2400);
+    const Bytes stored = chip_.Flash().Contents(0, window);
+    for (size_t i = 0; i < window; ++i) ASSERT_EQ(stored[i], Reversed(file[6 + i])) << i;
+}
+
+// Files cut short are refused with one box before the erase.
+TEST_F(FpgaDownloadTest, AFileCutShortIsRefusedBeforeTheErase) {
+    const Bytes old = PofImage(2000);
+    chip_.Flash().Load(0, old);
+    const Bytes whole = PofImage(5000);
+    const Bytes firstThousand(whole.begin(), whole.begin() + 1000);
+    for (const Bytes& file : {firstThousand, CutPofImage(0xF0000)}) {
+        const size_t before = boxes_.Boxes().size();
+        EXPECT_FALSE(Download(file));
+        ASSERT_TRUE(boxes_.WaitForBoxes(before + 1, support::kPatience));
+        EXPECT_EQ(boxes_.Boxes().back().text, L"FPGA image incomplete!");
+    }
+    EXPECT_EQ(boxes_.Boxes().size(), 2u);
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(window_.Messages().empty());
+}
+
 // Another program on the desktop with a window of the host's title, above the host's own (a second
 // copy of the host): the progress still reaches the window of the process that downloads.
 TEST_F(FpgaDownloadTest, ProgressGoesToTheCallingProgramsWindowOfTheTitle) {

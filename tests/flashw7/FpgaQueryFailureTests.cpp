@@ -66,6 +66,39 @@ TEST_F(FailedQueryTest, APageWhoseProgramQueryFailedIsProgrammedAgainAfterTheVer
     ASSERT_NO_FATAL_FAILURE(ExpectImageWhole(file));
 }
 
+// The erase's write enable whose query failed is tried again, as a page's is: the flash, which
+// held an old image, is erased and holds the new one whole.
+TEST_F(FailedQueryTest, TheErasesWriteEnableWhoseQueryFailedIsTriedAgain) {
+    chip_.Flash().Load(0, Bytes(5000 * 256, 0x00));
+    window_.OnMessage([this](const Progress& p) {
+        if (p.phase == 0 && p.value == 0) chip_.FailQueries(kCommandClass, 0, 1);
+    });
+    const Bytes file = PofImage(50000);
+    EXPECT_TRUE(Download(file));
+    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
+    EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
+    EXPECT_EQ(chip_.Flash().Erases(), 1u);
+    EXPECT_EQ(VerifyPasses(), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectImageWhole(file));
+}
+
+// The erase command itself did not go out: no page is programmed over the old image, which stays,
+// and the download fails.
+TEST_F(FailedQueryTest, AnEraseThatDidNotGoOutLeavesTheOldImageAndFails) {
+    const Bytes old = PofImage(2000);
+    chip_.Flash().Load(0, old);
+    window_.OnMessage([this](const Progress& p) {
+        if (p.phase == 0 && p.value == 0) chip_.FailQueries(kCommandClass, 1, 1);
+    });
+    EXPECT_FALSE(Download(PofImage(50000)));
+    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
+    EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(window_.Phase(1).empty());
+}
+
 // Queries that keep failing are an adapter gone: the write enable's second try ends the download,
 // with the boxes of the two tries and no page after.
 TEST_F(FailedQueryTest, QueriesThatKeepFailingEndTheDownloadAtTheSecondFailure) {

@@ -37,6 +37,7 @@ inline std::vector<int> ProgrammedPages(const std::vector<sim::DriverCall>& call
     return pages;
 }
 
+using support::CutPofImage;
 using support::PofImage;
 using support::Reversed;
 

@@ -79,7 +79,8 @@ TEST(FpgaImagePreparation, ReversesTheBitsOfTheWindowOnly) {
     file[116] = 0x01, file[117] = 0x80, file[118] = 0xA0, file[2047] = 0x0F, file[99] = 0x01;
     const Bytes original = file;
     fpgaimage::Window window;
-    ASSERT_EQ(fpgaimage::PrepareImage(file, &window), fpgaimage::Preparation::Ready);
+    // Without an end run the file is cut short; its window is still reversed as any other.
+    ASSERT_EQ(fpgaimage::PrepareImage(file, &window), fpgaimage::Preparation::Cut);
     EXPECT_EQ(window.start, 100u);
     EXPECT_EQ(window.end, 2048u);
     EXPECT_EQ(file[116], 0x80);
@@ -99,28 +100,43 @@ TEST(FpgaImagePreparation, UnknownFileIsLeftAlone) {
     EXPECT_EQ(file, original);
 }
 
-TEST(FpgaImagePreparation, WindowsAreCheckedAgainstTheFlash) {
+// A whole image: the mark, the start run at 4, data, and the end run at `end` (at or after 0xE0000).
+Bytes WholeImage(const Bytes& mark, size_t end) {
+    Bytes file = ImageFile(mark, end + 256);
+    FillFF(file, 4, 16);
+    FillFF(file, end, 256);
+    return file;
+}
+
+TEST(FpgaImagePreparation, WindowsAreCheckedForTheirEndRunAndAgainstTheFlash) {
     Bytes empty = ImageFile(kPof, 0xE0000 + 256);
     FillFF(empty, 0xE0000, 256);  // the first run of 16 is also the end run: nothing between
+    Bytes runCutByTheEnd = WholeImage(kPof, 0xE0000);
+    runCutByTheEnd.pop_back();
     const struct {
         const char* name;
         Bytes file;
         uint32_t pages;
         fpgaimage::Preparation result;
     } cases[] = {
-        {"1000 bytes", ImageFile(kPof, 1000), 4, fpgaimage::Preparation::Ready},
-        {"the mark alone", ImageFile(kPof, 3), 1, fpgaimage::Preparation::Ready},
-        {"the whole flash", ImageFile(kSync, spiflash::kFlashSize), 8192, fpgaimage::Preparation::Ready},
-        {"one byte past the flash", ImageFile(kSync, spiflash::kFlashSize + 1), 8193,
+        {"the least whole image", WholeImage(kPof, 0xE0000), 3584, fpgaimage::Preparation::Ready},
+        {"the whole flash", WholeImage(kSync, 4 + spiflash::kFlashSize), 8192, fpgaimage::Preparation::Ready},
+        {"one byte past the flash", WholeImage(kSync, 5 + spiflash::kFlashSize), 8193,
          fpgaimage::Preparation::UnfitForFlash},
         {"empty window", empty, 0, fpgaimage::Preparation::UnfitForFlash},
+        {"cut short: 1000 bytes", ImageFile(kPof, 1000), 4, fpgaimage::Preparation::Cut},
+        {"cut short: the mark alone", ImageFile(kPof, 3), 1, fpgaimage::Preparation::Cut},
+        {"cut short past 0xE0000", ImageFile(kSync, 0xF0000), 3840, fpgaimage::Preparation::Cut},
+        {"cut inside the end run", runCutByTheEnd, 3585, fpgaimage::Preparation::Cut},
     };
     for (const auto& c : cases) {
         Bytes file = c.file;
         fpgaimage::Window window;
         EXPECT_EQ(fpgaimage::PrepareImage(file, &window), c.result) << c.name;
         EXPECT_EQ(fpgaimage::PageCount(window), c.pages) << c.name;
-        EXPECT_EQ(fpgaimage::FitsFlash(window), c.result == fpgaimage::Preparation::Ready) << c.name;
+        EXPECT_EQ(fpgaimage::IsWhole(window, file.size()), c.result != fpgaimage::Preparation::Cut) << c.name;
+        if (c.result != fpgaimage::Preparation::Cut)
+            EXPECT_EQ(fpgaimage::FitsFlash(window), c.result == fpgaimage::Preparation::Ready) << c.name;
         // An unfit window is still prepared: the USB-attached units store their image elsewhere.
         for (size_t i = window.start; i < window.end; i += 4099)
             ASSERT_EQ(fpgaimage::ReverseBits(file[i]), c.file[i]) << c.name << " at " << i;
@@ -132,7 +148,7 @@ TEST(FpgaImagePages, ShortFileIsPaddedWithErasedBytesNotReadPast) {
     Bytes file = ImageFile(kPof, 3 + 16 + 1000);
     FillFF(file, 3, 16);
     fpgaimage::Window window;
-    ASSERT_EQ(fpgaimage::PrepareImage(file, &window), fpgaimage::Preparation::Ready);
+    ASSERT_EQ(fpgaimage::PrepareImage(file, &window), fpgaimage::Preparation::Cut);
     const Bytes pages = fpgaimage::PagesFromStart(file, window, 5);
     ASSERT_EQ(pages.size(), 5u * 256);
     EXPECT_TRUE(std::equal(file.begin() + 3, file.end(), pages.begin()));
@@ -140,10 +156,10 @@ TEST(FpgaImagePages, ShortFileIsPaddedWithErasedBytesNotReadPast) {
 }
 
 TEST(FpgaImagePages, LongFileGivesOnlyThePagesAsked) {
-    Bytes file = ImageFile(kSync, 4096);
+    Bytes file = WholeImage(kSync, 0xE0000);
     fpgaimage::Window window;
     ASSERT_EQ(fpgaimage::PrepareImage(file, &window), fpgaimage::Preparation::Ready);
-    EXPECT_EQ(fpgaimage::PagesFromStart(file, window, 2), Bytes(file.begin(), file.begin() + 512));
+    EXPECT_EQ(fpgaimage::PagesFromStart(file, window, 2), Bytes(file.begin() + 4, file.begin() + 516));
 }
 
 TEST(FpgaImagePreparation, ReversalTableFollowsTheRule) {

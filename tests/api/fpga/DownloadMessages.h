@@ -17,6 +17,7 @@ inline bool IsStatus(const support::HostMessage& m, uint16_t status, uint16_t va
     return m.Type() == 0x0F00 && m.bytes.size() == 60 && Word(m, 18) == status && Word(m, 20) == value;
 }
 
+using support::CutPofImage;
 using support::PofImage;
 using support::Reversed;
 

@@ -18,19 +18,21 @@ protected:
 };
 
 TEST_F(FpgaDeviceLossTest, AdapterLostWhileProgrammingEndsTheDownloadWithAFailure) {
-    // A header, a run of 16 bytes 0xFF and 3000 bytes of pattern: 12 pages.
+    // A header, a run of 16 bytes 0xFF, 3000 bytes of pattern and 0xFF up to the end run at 0xE0000.
     Bytes file = {'P', 'O', 'F', 0x07};
     file.insert(file.end(), 16, 0xFF);
     for (size_t i = 0; i < 3000; ++i) file.push_back(uint8_t(i * 31 + 9));
+    file.resize(0xE0000 + 256, 0xFF);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0), 1);
     // The chip erase is done once the first second of the erase wait is reported. Each page costs
-    // two I/O controls (write enable, program): three pages go in before the adapter is gone.
+    // three I/O controls (status read, write enable, program): three pages go in before the adapter
+    // is gone.
     const HostMessage erasing =
         recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 4, 0); }, support::kPatience);
     ASSERT_FALSE(erasing.bytes.empty());
     HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, erasing.thread);
     ASSERT_NE(worker, nullptr);
-    chip_.LoseAfter(2 * 3);
+    chip_.LoseAfter(3 * 3);
 
     const HostMessage failed =
         recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, 60s + support::kPatience);

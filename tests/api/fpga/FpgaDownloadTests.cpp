@@ -27,6 +27,7 @@ public:
     bool flashInitialised = true;
     bool lost = false;
     bool terminate = false;
+    bool eraseSent = true;
     // Decides each program call's result; may also set the flags.
     std::function<bool(uint16_t page, int call)> program = [](uint16_t, int) { return true; };
     std::function<void(int wait)> onWait = [](int) {};
@@ -50,8 +51,8 @@ public:
     bool TerminateRequested() override { return terminate; }
     bool ChipErase() override {
         trail.push_back("erase");
-        erased = true;
-        return true;
+        erased = eraseSent;
+        return eraseSent;
     }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
         trail.push_back("program");
@@ -109,6 +110,16 @@ TEST(FpgaDownloadWorker, ErasesWaitsAMinuteThenProgramsTheWindowPageByPage) {
     EXPECT_EQ(host.SentAfterErase(), (std::vector<Status>{{2, 0}, {0, 100}, {6, 100}}))
         << "the first page comes more than a second after the clock was taken";
     EXPECT_EQ(host.logged, host.sent) << "every message follows its log line";
+}
+
+TEST(FpgaDownloadWorker, AnEraseThatWasNotSentFailsAtOnceWithoutAPage) {
+    ScriptedHost host;
+    host.eraseSent = false;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
+    EXPECT_TRUE(host.programmed.empty());
+    EXPECT_TRUE(host.waits.empty()) << "no erase minute";
+    EXPECT_EQ(host.sent, (std::vector<Status>{{1, 0}}));
+    EXPECT_EQ(host.logged, host.sent);
 }
 
 TEST(FpgaDownloadWorker, ProgressIsThrottledToOnceASecondAndNeverReaches100) {

@@ -1,6 +1,7 @@
 // One whole FPGA download through the DLL against the simulated chip driver, with the real minute
-// of erase wait: the flash ends up holding the bit-reversed data window, and the host hears the
-// status messages in their order and at their pace.
+// of erase wait and a flash that takes 3 ms to program a page: the flash ends up holding the
+// bit-reversed data window, and the host hears the status messages in their order and at their
+// pace.
 
 #include "fpga/FpgaDownloadFixture.h"
 
@@ -11,19 +12,24 @@ using namespace download;
 using FpgaEndToEndTest = DownloadTest;
 
 TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
-    // A header, then the data: a run of 16 bytes 0xFF and 3000 bytes of pattern (12 pages, the
-    // last one 200 bytes).
+    // A header, then the data: a run of 16 bytes 0xFF and 3000 bytes of pattern, 0xFF up to the end
+    // run at 0xE0000 (3584 pages, the last one 250 bytes).
     Bytes file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
     file.insert(file.end(), 16, 0xFF);
     for (size_t i = 0; i < 3000; ++i) file.push_back(uint8_t(i * 29 + 3));
-    const Bytes window(file.begin() + 6, file.end());
+    file.resize(0xE0000 + 256, 0xFF);
+    const Bytes window(file.begin() + 6, file.begin() + 0xE0000);
+    constexpr uint16_t kPages = 3584;
     const std::wstring path = WriteTempFile(file);
 
-    chip_.Flash().Load(0, Bytes(8192, 0x00));
+    // The part is busy for 3 ms after each page: a write enable sent meanwhile is ignored, and so
+    // would be the page after it.
+    chip_.Flash().SetBusyTimes({std::chrono::milliseconds(3), {}, {}});
+    chip_.Flash().Load(0, Bytes(window.size() + 8192, 0x00));
     chip_.Flash().SetEraseBusyReads(20);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
     const HostMessage passed =
-        recorder_.WaitFor([](const HostMessage& m) { return m.Type() == 0x0F00 && Word(m, 18) == 6; }, 100s);
+        recorder_.WaitFor([](const HostMessage& m) { return m.Type() == 0x0F00 && Word(m, 18) == 6; }, 200s);
     ASSERT_FALSE(passed.bytes.empty());
 
     // The messages: a minute of erasing, progress below 100, then finished and passed.
@@ -56,22 +62,28 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     Bytes expected;
     for (uint8_t b : window) expected.push_back(Reversed(b));
     EXPECT_EQ(chip_.Flash().Contents(0, expected.size()), expected);
-    EXPECT_EQ(chip_.Flash().Contents(expected.size(), 8192 - expected.size()), Bytes(8192 - expected.size(), 0xFF));
+    EXPECT_EQ(chip_.Flash().Contents(expected.size(), 8192), Bytes(8192, 0xFF));
+    EXPECT_EQ(chip_.Flash().PagePrograms(), kPages);
 
-    // The transactions: the chip erase, then write enable and program for each page in order.
+    // The transactions: the chip erase, then for each page in order the status read until the part
+    // is idle, the write enable and the program.
     const auto blocks = Transactions();
     size_t at = 0;
     while (at < blocks.size() && Command(blocks[at]) != Bytes{0xC7}) ++at;
     ASSERT_LT(at, blocks.size());
     EXPECT_EQ(Command(blocks[at - 1]), Bytes{0x06});
+    // The erase's polls and the first page's status reads run together.
+    ASSERT_EQ(Command(blocks[at + 1]), Bytes{0x05});
     while (at + 1 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
-    for (uint16_t page = 0; page < 12; ++page) {
+    for (uint16_t page = 0; page < kPages; ++page) {
         ASSERT_LT(at + 2, blocks.size());
-        EXPECT_EQ(Command(blocks[++at]), Bytes{0x06}) << page;
+        if (page > 0) ASSERT_EQ(Command(blocks[++at]), Bytes{0x05}) << page;
+        while (Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+        ASSERT_EQ(Command(blocks[++at]), Bytes{0x06}) << page;
         const Bytes& program = blocks[++at];
-        EXPECT_EQ(Command(program), (Bytes{0x02, uint8_t(page >> 8), uint8_t(page), 0})) << page;
-        const size_t length = page < 11 ? 256 : 200;
-        EXPECT_EQ(Bytes(program.begin() + 28, program.end()),
+        ASSERT_EQ(Command(program), (Bytes{0x02, uint8_t(page >> 8), uint8_t(page), 0})) << page;
+        const size_t length = page + 1 < kPages ? 256 : 250;
+        ASSERT_EQ(Bytes(program.begin() + 28, program.end()),
                   Bytes(expected.begin() + 256 * page, expected.begin() + 256 * page + length))
             << page;
     }

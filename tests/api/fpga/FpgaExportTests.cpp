@@ -10,6 +10,9 @@ namespace {
 
 using namespace download;
 
+// The chip driver's SPI transaction I/O control.
+constexpr uint32_t kSpiTransaction = 0x222104;
+
 class FpgaExportTest : public DownloadTest {
 protected:
     void TearDown() override {
@@ -75,6 +78,92 @@ TEST_F(FpgaExportTest, ImagesThatDoNotFitTheFlashAreRefused) {
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_TRUE(recorder_.Messages().empty());
+}
+
+// Files cut short: the first 1,000 bytes of a whole image, and one whose data runs to the file's
+// end past 0xE0000 with no end run. Each is refused with one box on both routes, before the tester
+// is told, anything is erased or a message sent; the old image stays.
+TEST_F(FpgaExportTest, ImagesCutShortAreRefusedWithOneBoxBeforeAnythingIsErased) {
+    const Bytes old = PofImage(1000);
+    chip_.Flash().Load(0, old);
+    const Bytes whole = PofImage(5000);
+    const Bytes firstThousand(whole.begin(), whole.begin() + 1000);
+    const Bytes pastTheEndSearch = CutPofImage(0xF0000);
+    size_t seen = 0;
+    for (int machine : {1, 3}) {
+        BVX_Machine_ID = machine;
+        for (const Bytes* file : {&firstThousand, &pastTheEndSearch}) {
+            EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(*file).c_str(), 0), 0) << machine;
+            ASSERT_TRUE(boxes_.WaitForBoxes(++seen, support::kPatience)) << machine;
+            EXPECT_EQ(boxes_.Boxes().back().text, L"FPGA image incomplete!");
+            EXPECT_EQ(boxes_.Boxes().back().caption, L"Error");
+        }
+    }
+    EXPECT_EQ(boxes_.Boxes().size(), 4u);
+    EXPECT_FALSE(ChipErased());
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(recorder_.Messages().empty()) << "no register write, no status message";
+}
+
+// The USB unit gets no empty window either: the preparation refuses it, and so does the hand-over.
+TEST_F(FpgaExportTest, AnEmptyWindowIsRefusedForTheUsbUnits) {
+    BVX_Machine_ID = 3;
+    Bytes empty = {'P', 'O', 'F'};
+    empty.resize(0xE0000, 0x11);
+    empty.insert(empty.end(), 256, 0xFF);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(empty).c_str(), 0), 0);
+    EXPECT_TRUE(recorder_.Messages().empty());
+    using Download = int(__stdcall*)(const uint8_t*, int, int);
+    const auto korrinDownload = reinterpret_cast<Download>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"BrevixCAPI.dll"), "_Korrin_DownloadFPGA@12")));
+    ASSERT_NE(korrinDownload, nullptr);
+    EXPECT_EQ(korrinDownload(empty.data(), 100, 100), 3) << "refused as a bad image";
+}
+
+// An erase whose transactions all fail: nothing is programmed and the old image stays, and the
+// host hears the failure at once instead of a minute of erasing.
+TEST_F(FpgaExportTest, AnEraseThatCannotBeSentFailsTheDownloadWithTheOldImageKept) {
+    const Bytes old = PofImage(3000);
+    chip_.Flash().Load(0, old);
+    chip_.FailIoControls(kSpiTransaction, 1000);
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(6000)).c_str(), 0), 1);
+    const HostMessage failed =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, support::kPatience);
+    ASSERT_FALSE(failed.bytes.empty()) << "the failure is reported";
+    EXPECT_EQ(recorder_.OfType(0x0F00).size(), 1u) << "no erase wait, no page";
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
+}
+
+// BrevixC_SYS_TerminateProcess ends a running download worker: once it returns no download thread
+// runs and no message of that download comes, and a download after it starts.
+TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
+    const std::wstring image = WriteTempFile(PofImage(3000));
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(image.c_str(), 0), 1);
+    const HostMessage erasing =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 4, 0); }, support::kPatience);
+    ASSERT_FALSE(erasing.bytes.empty());
+    ASSERT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 1);
+
+    BrevixC_SYS_TerminateProcess();
+    EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0) << "the worker ended before the terminate returned";
+    const size_t heard = recorder_.OfType(0x0F00).size();
+    EXPECT_TRUE(IsStatus(recorder_.OfType(0x0F00).back(), 1, 0)) << "its last word is the failure";
+
+    // The next download is not refused; its first erase message is the marker that the old
+    // worker had every chance to speak.
+    BrevixC_SYS_Init(&CallbackRecorder::Callback, 0);
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(image.c_str(), 0), 1) << "a download after the terminate starts";
+    const HostMessage next = recorder_.WaitFor(
+        [&](const HostMessage& m) { return IsStatus(m, 4, 0) && m.thread != erasing.thread; }, support::kPatience);
+    ASSERT_FALSE(next.bytes.empty());
+    const auto messages = recorder_.OfType(0x0F00);
+    for (size_t i = heard; i < messages.size(); ++i)
+        EXPECT_NE(messages[i].thread, erasing.thread) << "a message of the ended download came after the terminate";
+    BrevixC_SYS_TerminateProcess();
+    EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0);
 }
 
 TEST_F(FpgaExportTest, TerminateDuringTheEraseWaitEndsTheWorkerWithAFailure) {

@@ -190,9 +190,10 @@ TEST_F(FpgaUsbUnitTest, DownloadsStartedFromTheLastOnesFailureRunWithoutCounterP
     unit.UnplugAfter(20);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(image_.c_str(), 0), 1);
 
-    // The test's thread serves the window until the last download has passed.
+    // The test's thread serves the window until the last download has passed: a whole image, some
+    // 15,300 chunks each answered before the next.
     const HostMessage passed = [&] {
-        const Clock::time_point deadline = Clock::now() + support::kPatience * 3;
+        const Clock::time_point deadline = Clock::now() + support::kPatience * 3 + std::chrono::seconds(90);
         for (;;) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);

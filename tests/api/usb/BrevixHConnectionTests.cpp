@@ -123,6 +123,7 @@ TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
     std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
     file.insert(file.end(), 16, 0xFF);
     for (size_t i = 0; i < 200; ++i) file.push_back(uint8_t(i * 29 + 3));
+    file.resize(0xE0000 + 256, 0xFF);  // up to the end run: a whole image
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring path = std::wstring(folder) + L"brevixh-fpga.rbf";
@@ -130,9 +131,10 @@ TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
-    ASSERT_TRUE(support::Eventually([&] { return unit_->FpgaComplete(); }));
+    // Some 15,300 chunks, each answered before the next.
+    ASSERT_TRUE(support::Eventually([&] { return unit_->FpgaComplete(); }, std::chrono::seconds(120)));
     std::vector<uint8_t> expected;
-    for (size_t i = 6; i < file.size(); ++i) expected.push_back(Reversed(file[i]));
+    for (size_t i = 6; i < 0xE0000; ++i) expected.push_back(Reversed(file[i]));
     EXPECT_EQ(unit_->Fpga(), expected);
     const support::HostMessage passed = CallbackRecorder::Instance().WaitFor(
         [](const support::HostMessage& m) { return m.Type() == 0x0F00 && m.bytes[18] == 6; }, std::chrono::seconds(20));

@@ -157,7 +157,8 @@ TEST_P(KeyTest, ReturnOnBrowseOpensTheFileDialogAndSpaceOnUpgradeLeavesTheKeysWo
         Press(VK_TAB);
         EXPECT_TRUE(TakesKeys(::GetFocus()));
         EXPECT_NE(focus, ::GetFocus()) << "Tab moves during the download";
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 3 * kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; },
+                                            DWORD(support::kWholeImagePatience.count())));
     });
 }
 

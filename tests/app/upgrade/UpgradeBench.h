@@ -37,6 +37,8 @@ namespace upgradetest {
 using namespace appbench;
 
 inline const DWORD kPatienceMs = DWORD(support::kPatience.count());
+// A whole image's pass through the USB unit.
+inline const DWORD kWholeImageMs = DWORD(support::kWholeImagePatience.count());
 
 // Files under a folder of the test's own, removed with it.
 class UpgradeFiles {
@@ -217,7 +219,7 @@ inline int ElapsedSeconds(const std::wstring& text) {
 inline int ElapsedShown(CUpgradeDialog& panel) { return ElapsedSeconds(Text(panel, IDC_UPGRADE_ELAPSED)); }
 
 inline sim::Bytes ReversedWindow(const sim::Bytes& file) {
-    sim::Bytes window(file.begin() + 6, file.end());
+    sim::Bytes window = support::PofWindow(file);
     for (uint8_t& byte : window) byte = support::Reversed(byte);
     return window;
 }

@@ -119,7 +119,7 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
         ASSERT_FALSE(charts::RefreshRunning()) << "the download holds the refresh";
 
         // The download passes; the operator opens Port A's counters, which run again.
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
                                    [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
@@ -213,7 +213,7 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
             << "the note reads: " << ShownNote(pageWindow);
 
         // The chip erase's minute, then the pages: the download passes (its log's box answered).
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 90 * 1000 + kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
         ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kStoppedNote; }, kPatienceMs))

@@ -82,9 +82,9 @@ TEST_F(UpgradeDeviceTest, SilentUnitHoldsAUsbFpgaDownloadAtItsFirstChunkUntilItA
 
     // Answering again, the unit gets its first chunk once more and the whole window after it.
     ASSERT_EQ(control_->Execute("FAIL none"), "ok: downloads served again");
-    ASSERT_FALSE(recorder.WaitFor([](const HostMessage& m) { return IsFpgaStatus(m, 6); }, 60s).bytes.empty());
+    ASSERT_FALSE(recorder.WaitFor([](const HostMessage& m) { return IsFpgaStatus(m, 6); }, support::kWholeImagePatience).bytes.empty());
     EXPECT_TRUE(tester_->Usb()->FpgaComplete());
-    sim::Bytes window(file.begin() + 6, file.end());
+    sim::Bytes window = support::PofWindow(file);
     for (uint8_t& byte : window) byte = support::Reversed(byte);
     EXPECT_EQ(tester_->Usb()->Fpga(), window) << "the data window, bit-reversed";
 }

@@ -222,7 +222,7 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixHRunsThroughTheApiToItsLog) {
         EXPECT_GT(panel.progressBar.GetPos(), 0);
         EXPECT_EQ(Text(panel, IDC_UPGRADE_PERCENT).rfind(L"progress: ", 0), 0u);
         EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60000));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Pass");
         EXPECT_FALSE(panel.IsWindowVisible()) << "the page closes at the pass";
         EXPECT_TRUE(panel.IsWindowEnabled());

@@ -132,7 +132,7 @@ TEST_F(UpgradeDialogTest, TheJapaneseBoxThatKeepsTheProgramBreaksBetweenItsSente
         ASSERT_TRUE(panel.downloadRunning);
         TypeAltF4();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !shown.lines.empty(); }, kPatienceMs));
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 6 * kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
     });
     ASSERT_EQ(shown.lines.size(), 2u);
     EXPECT_EQ(shown.lines[0], L"アップグレード中です。");

@@ -205,7 +205,7 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
         EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE).find(L"Due to PC hardware performance issues, FPGA"), 0u);
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(panel.downloadRunning);
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         EXPECT_TRUE(tester_->Usb()->FpgaComplete());
         EXPECT_EQ(tester_->Usb()->Fpga(), ReversedWindow(image_));
         EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 1u) << "no failure after the first";
