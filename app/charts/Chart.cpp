@@ -418,6 +418,9 @@ void CChart::FollowRefresh(bool running) {
     } else {
         KillTimer(kUpdateTimer);
     }
+    // The focus leaves a picker that goes disabled under it for the toolbar, where Update is.
+    const HWND focus = ::GetFocus();
+    if (running && (focus == m_fromSample.GetSafeHwnd() || focus == m_toSample.GetSafeHwnd())) m_toolBar.SetFocus();
     m_fromSample.EnableWindow(running ? FALSE : TRUE);
     m_toSample.EnableWindow(running ? FALSE : TRUE);
     SetToolBarImages(m_toolBar.GetSafeHwnd(), m_toolBarImages, running ? IDB_CHART_TOOLBAR_UPDATING : IDB_CHART_TOOLBAR);
@@ -455,6 +458,14 @@ BOOL CChart::PreTranslateMessage(MSG* pMsg) {
     // Return and Escape never close the window; Return on the toolbar presses its button there.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && pMsg->hwnd == m_toolBar.GetSafeHwnd())
         return FALSE;
+    // A dropped-down picker takes them itself: Return chooses, Escape closes the list.
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+        for (CComboBox* picker : {&m_fromSample, &m_toSample}) {
+            const HWND list = picker->GetSafeHwnd();
+            const bool atList = pMsg->hwnd == list || ::IsChild(list, pMsg->hwnd);
+            if (atList && picker->SendMessage(CB_GETDROPPEDSTATE) != 0) return CDialog::PreTranslateMessage(pMsg);
+        }
+    }
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) return TRUE;
     if (pMsg->message == WM_CHAR) {
         for (int id : kBoundsEdits) {

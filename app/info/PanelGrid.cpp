@@ -58,7 +58,15 @@ CSize TableShortfall(CVGCtrl& grid) {
     for (int row = 0; row < grid.QueryRowCount(); ++row) height += grid.QueryRowHeight(row);
     CRect cells;
     grid.CellArea().GetClientRect(&cells);
-    return CSize(std::max(0, width + 1 - cells.Width()), std::max(0, height + 1 - cells.Height()));
+    // A scroll bar shown beside the cells goes once the table fits: its room is the table's too.
+    const auto room = [](CWnd& bar, bool across) {
+        CRect place;
+        bar.GetWindowRect(&place);
+        // The style, not IsWindowVisible: the panel may not show yet.
+        return (bar.GetStyle() & WS_VISIBLE) ? (across ? place.Height() : place.Width()) : 0;
+    };
+    const int roomRight = room(grid.VScroll(), false), roomBelow = room(grid.HScroll(), true);
+    return CSize(std::max(0, width + 1 - cells.Width() - roomRight), std::max(0, height + 1 - cells.Height() - roomBelow));
 }
 
 void GrowToTable(CWnd& panel, CVGCtrl& grid) {

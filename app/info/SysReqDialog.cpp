@@ -46,10 +46,18 @@ BOOL SysReqDialog::OnInitDialog() {
         for (int column = 0; column < kColumns; ++column)
             requirementsGrid.SetCellText(column, row, kRequirements[row][column]);
     FitTable();
-    // The window only shows: OK has the keys, so Return presses it and Escape closes it at once
-    // (the grid, the first control, would take both).
-    GotoDlgCtrl(GetDlgItem(IDOK));
-    return FALSE;
+    return TRUE;
+}
+
+BOOL SysReqDialog::PreTranslateMessage(MSG* pMsg) {
+    // The window only shows: Return and Escape close it wherever its focus is (the grid, which asks
+    // for every key, would take both).
+    const bool mine = pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd);
+    if (mine && pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+        if (pMsg->wParam == VK_RETURN) OnOK(); else OnCancel();
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void SysReqDialog::FitTable() {

@@ -31,6 +31,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
     // The grid and the window grown to hold the whole table, whatever the dialog's font.

@@ -62,9 +62,11 @@ void CVorel_TAP_Test3Dlg::BringBack(CWnd& window) {
 
 // On Windows an owned window stays above its owner. Wine's X11 driver without a window manager
 // raises the main window alone when it is clicked or activated, and the chart, the alarm report and
-// System Requirements would go behind it; each time the main window comes up, its shown owned
-// windows are raised again, in their order and without taking the activation. Posted: the raise
-// follows the system's own handling of the activation.
+// System Requirements would go behind it on the screen though the system's own order still has them
+// above it. So each time the main window comes to the top, its shown owned windows are raised to
+// the top again, lowest first, without taking the activation; when it went down instead, nothing is
+// raised above the windows now over it. Posted: the raise follows the system's own handling of the
+// activation.
 void CVorel_TAP_Test3Dlg::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
     CDialog::OnWindowPosChanged(lpwndpos);
     if (!(lpwndpos->flags & SWP_NOZORDER)) PostMessage(WM_RAISE_OWNED_WINDOWS);
@@ -76,11 +78,20 @@ void CVorel_TAP_Test3Dlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimiz
 }
 
 LRESULT CVorel_TAP_Test3Dlg::OnRaiseOwnedWindows(WPARAM, LPARAM) {
+    const auto ownedAndShown = [this](HWND window) {
+        return ::GetWindow(window, GW_OWNER) == m_hWnd && ::IsWindowVisible(window) && !::IsIconic(window) &&
+               !(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    };
     std::vector<HWND> owned;  // from the top of the Z order down
+    bool belowMain = false;
     for (HWND window = ::GetWindow(m_hWnd, GW_HWNDFIRST); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
-        if (::GetWindow(window, GW_OWNER) != m_hWnd || !::IsWindowVisible(window) || ::IsIconic(window)) continue;
-        if (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) continue;
-        owned.push_back(window);
+        if (window == m_hWnd) {
+            belowMain = true;
+        } else if (ownedAndShown(window)) {
+            owned.push_back(window);
+        } else if (!belowMain && ::IsWindowVisible(window) && !(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+            return 0;  // another window lies over the main window: it is not at the top
+        }
     }
     for (auto window = owned.rbegin(); window != owned.rend(); ++window)
         ::SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);

@@ -27,8 +27,14 @@ void CToolBar::PressHotButton() {
     const int hot = static_cast<int>(SendMessage(TB_GETHOTITEM));
     TBBUTTON button = {};
     if (hot < 0 || !GetButton(hot, &button) || !Pressable(button)) return;
-    // A check button changes its state first, as under the mouse, and its command then reads it.
-    if (button.fsStyle & BTNS_CHECK) CheckButton(button.idCommand, !(button.fsState & TBSTATE_CHECKED));
+    // A check button changes its state first, as under the mouse, and its command then reads it; a
+    // button of a check group is only ever checked (the group's other buttons go out), never
+    // unchecked, as under the mouse.
+    if ((button.fsStyle & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) {
+        CheckButton(button.idCommand, TRUE);
+    } else if (button.fsStyle & BTNS_CHECK) {
+        CheckButton(button.idCommand, !(button.fsState & TBSTATE_CHECKED));
+    }
     const HWND self = m_hWnd;
     ::SendMessageW(::GetParent(self), WM_COMMAND, MAKEWPARAM(button.idCommand, BN_CLICKED),
                    reinterpret_cast<LPARAM>(self));

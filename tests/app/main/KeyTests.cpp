@@ -357,10 +357,30 @@ TEST_P(KeyTest, TheChartWindowsToolbarAndListsAreReachedByKeys) {
         ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_LINE, VK_LEFT));
         Press(VK_RETURN);
         EXPECT_TRUE(checked(ID_CHART_LINE));
+        Press(VK_RETURN);
+        EXPECT_TRUE(checked(ID_CHART_LINE)) << "the chosen mode pressed again stays chosen";
+        EXPECT_FALSE(checked(ID_CHART_BAR));
+
+        const HWND from = ::GetDlgItem(chart, IDC_CHART_FROM_SAMPLE);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return ::SendMessageW(from, CB_GETCOUNT, 0, 0) >= 2; },
+                                            kPatienceMs))
+            << "two seconds of samples to compare";
         ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE, VK_LEFT));
         Press(VK_SPACE);
         EXPECT_FALSE(checked(ID_CHART_UPDATE)) << "Space on Update turned the refresh off";
-        EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_FROM_SAMPLE))) << "Tab reaches From";
+        ASSERT_TRUE(TabTo(from)) << "Tab reaches From";
+        // F4 drops the list down, the arrow moves in it and Return chooses, the window staying.
+        Press(VK_F4);
+        ASSERT_NE(0, ::SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0)) << "F4 dropped the list";
+        Press(VK_DOWN);
+        Press(VK_RETURN);
+        EXPECT_EQ(0, ::SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0)) << "Return closed the list";
+        EXPECT_NE(CB_ERR, ::SendMessageW(from, CB_GETCURSEL, 0, 0)) << "and chose a sample";
+        EXPECT_TRUE(::IsWindowVisible(chart));
+        Press(VK_F4);
+        Press(VK_ESCAPE);
+        EXPECT_EQ(0, ::SendMessageW(from, CB_GETDROPPEDSTATE, 0, 0)) << "Escape closed the list";
+        EXPECT_TRUE(::IsWindowVisible(chart)) << "and only the list";
         EXPECT_TRUE(TabTo(::GetDlgItem(chart, IDC_CHART_TO_SAMPLE))) << "Tab reaches To";
         ASSERT_TRUE(TabTo(bar));
         ASSERT_TRUE(ArrowTo(chartBar, ID_CHART_UPDATE));
@@ -372,18 +392,32 @@ TEST_P(KeyTest, TheChartWindowsToolbarAndListsAreReachedByKeys) {
     });
 }
 
-// System Requirements from the Help menu by keys: Return presses its OK at once, and, asked for
-// again, Escape closes it as well; the main window has the keys again after each.
+// System Requirements from the Help menu by keys: Return closes it at once, and, asked for again,
+// Escape as well, wherever its focus is (OK, the grid reached by Tab or by a click); the main
+// window has the keys again after each.
 TEST_P(KeyTest, SystemRequirementsClosesByReturnAndByEscape) {
     StartTester(1);
     BoxAnswers boxes;
     RunConnected([&](Dialog& dialog, CUpgradeDialog&) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
         const HWND requirements = dialog.requirements.GetSafeHwnd();
-        for (UINT key : {UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
+        const HWND cells = dialog.requirements.requirementsGrid.CellArea().GetSafeHwnd();
+        enum class Focus { kAsOpened, kTabbed, kClickedGrid };
+        const struct {
+            UINT key;
+            Focus focus;
+        } rounds[] = {{VK_RETURN, Focus::kAsOpened}, {VK_ESCAPE, Focus::kAsOpened}, {VK_ESCAPE, Focus::kTabbed},
+                      {VK_RETURN, Focus::kClickedGrid}, {VK_RETURN, Focus::kAsOpened}};
+        for (const auto& round : rounds) {
+            const UINT key = round.key;
             ChooseMenuItem(dialog, 4, 1);  // Help, System Requirements
             ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == requirements; }, kPatienceMs));
-            if (key == VK_RETURN) SavePicture(requirements, Named("keys-requirements"));
+            if (round.focus == Focus::kTabbed) Press(VK_TAB);
+            if (round.focus == Focus::kClickedGrid) {
+                ASSERT_TRUE(support::gui::ClickOnScreen(cells));
+                support::gui::PumpPending();
+            }
+            if (key == VK_RETURN && round.focus == Focus::kAsOpened) SavePicture(requirements, Named("keys-requirements"));
             Press(key);
             EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindowVisible(requirements); }, kPatienceMs))
                 << (key == VK_RETURN ? "Return" : "Escape") << " closes System Requirements";

@@ -202,30 +202,49 @@ TEST_F(WindowTest, OwnedWindowsStayInFrontOfTheMainWindowOnTheScreen) {
             EXPECT_GT(Alike(shown, afterClick), 0.97) << each.name << " stays in front of the clicked main window";
             SavePicture(dialog.GetSafeHwnd(), L"windows-owned-after-click");
 
-            // Put behind the main window, as another program's window manager may; asked for again,
-            // it comes to the front.
-            ::SetWindowPos(handle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            support::gui::PumpFor(300);
+            // Asked for again while the main window is active: it comes to the front and takes the
+            // activation.
             each.askFor();
-            support::gui::PumpFor(500);
-            const support::gui::Picture again = each.steadyPart();
-            EXPECT_GT(Alike(shown, again), 0.97) << each.name << " asked for again comes to the front";
-            EXPECT_EQ(handle, ::GetActiveWindow()) << each.name << " active";
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == handle; }, kPatienceMs))
+                << each.name << " asked for again is active";
+            support::gui::PumpFor(300);
+            EXPECT_GT(Alike(shown, each.steadyPart()), 0.97) << each.name << " asked for again is in front";
             each.window->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
             support::gui::PumpPending();
         }
 
-        // A language switch from the menu bar, the chart open: the chart stays in front.
+        // A language switch from the menu bar by the real mouse and keys, the chart and System
+        // Requirements open: the click activates and raises the main window, and both stay in front.
         ClickTool(dialog.GetSafeHwnd(), ID_CHART);
+        ChooseMenuItem(dialog, 4, 1);  // Help, System Requirements
+        const HWND requirements = dialog.requirements.GetSafeHwnd();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == requirements; }, kPatienceMs));
+        // System Requirements, centred as the chart is, goes to the chart's left: both in sight.
+        RECT chartPlace = {}, place = {};
+        dialog.chart.GetWindowRect(&chartPlace);
+        dialog.requirements.GetWindowRect(&place);
+        dialog.requirements.SetWindowPos(nullptr, chartPlace.left - (place.right - place.left) / 2, place.top, 0, 0,
+                                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         support::gui::PumpFor(500);
-        // The series' colour swatches: the language changes only the names beside them.
+        // The series' colour swatches and the table's rows: the language changes only the names
+        // beside the swatches and the table's headings.
         const auto swatches = [&] { return ChartSeriesPlace(dialog).Count(RGB(255, 0, 0)); };
+        const auto table = [&] {
+            return support::gui::CaptureWindow(dialog.requirements.requirementsGrid.CellArea().GetSafeHwnd());
+        };
         const int swatch = swatches();
+        const support::gui::Picture rows = table();
         ASSERT_GT(swatch, 20) << "the chart's first swatch shows";
+        support::gui::RealClick(FreeSpotOfTheMainWindow(dialog, {dialog.chart.GetSafeHwnd(), requirements}));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetActiveWindow() == dialog.GetSafeHwnd(); }, kPatienceMs))
+            << "the click activated the main window";
         ChooseMenuItem(dialog, 3, 1);  // Language, Japanese
-        ASSERT_EQ(3, dialog.languageIndex);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return dialog.languageIndex == 3; }, kPatienceMs));
+        ASSERT_TRUE(dialog.requirements.IsWindowVisible());
+        ASSERT_TRUE(dialog.chart.IsWindowVisible());
         support::gui::PumpFor(500);
         EXPECT_EQ(swatch, swatches()) << "the chart stays in front through the switch";
+        EXPECT_GT(Alike(rows, table()), 0.97) << "System Requirements stays in front through the switch";
         SavePicture(dialog.GetSafeHwnd(), L"windows-owned-after-language");
         Exit(dialog);
     });

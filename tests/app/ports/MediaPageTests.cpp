@@ -110,6 +110,11 @@ TEST_F(MediaPageTest, TheGridShowsEveryRowWholeWhateverTheDialogFont) {
         };
         EXPECT_FALSE(shows(grid.VScroll())) << "no vertical scroll bar";
         EXPECT_FALSE(shows(grid.HScroll())) << "no horizontal scroll bar";
+        if (support::gui::InBootedPrefix()) {
+            // The narrow font's frame is narrower than the table, and the grid grew to it: no blank
+            // strip where the vertical scroll bar was.
+            EXPECT_LE(cells.Width(), width + 2) << "no strip right of the cells";
+        }
         // On the screen, the Media row's label lies whole inside the grid: dark text in the lower
         // half of the row, above the grid's bottom edge.
         const support::gui::Picture label = support::gui::CaptureWindow(grid.SideHeading().GetSafeHwnd());
