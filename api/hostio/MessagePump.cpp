@@ -3,6 +3,14 @@
 #include <windows.h>
 
 namespace hostio {
+namespace {
+
+bool IsDialogWindow(HWND window) {
+    wchar_t name[8] = {};
+    return GetClassNameW(window, name, 8) == 6 && lstrcmpW(name, L"#32770") == 0;
+}
+
+}  // namespace
 
 bool PumpMessages() {
     MSG message;
@@ -12,6 +20,11 @@ bool PumpMessages() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
+        // Keys go to the dialog navigation of their top-level dialog first, as in a modal loop:
+        // Tab, Shift+Tab, the arrows and mnemonics work during the wait.
+        const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+        const HWND top = key && message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (top != nullptr && IsDialogWindow(top) && IsDialogMessageW(top, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -151,7 +151,7 @@ void CVorel_TAP_Test3Dlg::OnDeviceLost(const HostMessage& message) {
     connectionLost_ = true;
     // A download through the device API cannot go on without the tester: it ends here, quietly,
     // and the loss box is the one box of both.
-    upgradePanel.AbandonDownload(false);
+    upgradePanel.AbandonDownload(CUpgradeDialog::Abandoned::kByLoss);
     // The media detection cannot end without the tester either: its panel goes, and no failure
     // box follows the loss's.
     if (progressPanel.IsWindowVisible()) {

@@ -161,7 +161,7 @@ bool CVorel_TAP_Test3Dlg::ConfirmQuit() {
     }
     // Nothing has moved for a while, or the tester is gone: the operator may leave it.
     if (!AskToQuit(upgradePanel.StalledQuitQuestion(), MB_YESNO | MB_ICONWARNING)) return false;
-    upgradePanel.AbandonDownload(false);
+    upgradePanel.AbandonDownload(CUpgradeDialog::Abandoned::kByQuit);
     return true;
 }
 
@@ -191,21 +191,45 @@ void CVorel_TAP_Test3Dlg::OnFileExit() {
 }
 
 int CVorel_TAP_Test3Dlg::ShowBox(LPCWSTR text, LPCWSTR caption, UINT type) {
+    const bool question = (type & MB_TYPEMASK) != MB_OK;
+    // A download's end while the quit question is open: its box would stand over the question.
+    if (!question && openQuestions_ > 0) {
+        waitingBoxes_.push_back({text, caption, type});
+        return IDOK;
+    }
     ++openBoxes_;
+    if (question) ++openQuestions_;
     const int answer = MessageBox(text, caption, type);
+    if (question) --openQuestions_;
     --openBoxes_;
+    ShowWaitingBoxes();
     ShowDueLossBox();
     return answer;
 }
 
 bool CVorel_TAP_Test3Dlg::AskToQuit(LPCWSTR question, UINT type) {
     ++openBoxes_;
+    ++openQuestions_;
     const bool quit = MessageBox(question, MessageCaption(), type) == IDYES;
+    --openQuestions_;
     --openBoxes_;
-    // A loss told while the question was open asks nothing more of an operator who is leaving.
-    if (quit) lossBoxDue_ = false;
+    // A loss or a download's end told while the question was open asks nothing more of an
+    // operator who is leaving.
+    if (quit) {
+        lossBoxDue_ = false;
+        waitingBoxes_.clear();
+    }
+    ShowWaitingBoxes();
     ShowDueLossBox();
     return quit;
+}
+
+void CVorel_TAP_Test3Dlg::ShowWaitingBoxes() {
+    while (openBoxes_ == 0 && !waitingBoxes_.empty() && !ending_) {
+        const WaitingBox box = waitingBoxes_.front();
+        waitingBoxes_.erase(waitingBoxes_.begin());
+        ShowBox(box.text, box.caption, box.type);
+    }
 }
 
 void CVorel_TAP_Test3Dlg::BeginLibraryBoxes() { ++openBoxes_; }

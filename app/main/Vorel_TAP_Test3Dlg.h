@@ -166,7 +166,9 @@ public:
     CString MessageCaption() const;
 
     // Every box of the dialog and its pages, owned by the dialog: one at a time. A loss reported
-    // while a box is open gets its box once that one has closed.
+    // while a box is open gets its box once that one has closed; a box that only tells (OK alone)
+    // asked for while a question is open (the quit question) waits for its answer, and is dropped
+    // when the answer quits.
     int ShowBox(LPCWSTR text, LPCWSTR caption, UINT type);
     // Around a library call on this thread that shows boxes of its own (the Windows 7 download):
     // a loss reported meanwhile gets its box once the call has returned.
@@ -333,6 +335,16 @@ private:
     // to close.
     int openBoxes_ = 0;
     bool lossBoxDue_ = false;
+    // Questions open now (boxes with more than OK), and the boxes that wait for their answers.
+    struct WaitingBox {
+        CString text;
+        CString caption;
+        UINT type;
+    };
+    int openQuestions_ = 0;
+    std::vector<WaitingBox> waitingBoxes_;
+    // The boxes that waited for a question, once no box is open.
+    void ShowWaitingBoxes();
     // A quit was confirmed: whatever a pumped wait returns to does nothing more.
     bool ending_ = false;
     bool mediaFailureBoxOpen_ = false;

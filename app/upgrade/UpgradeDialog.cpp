@@ -115,10 +115,14 @@ CString Loaded(UINT id) {
 // What leaving a download may leave on the tester; part of every text that offers or tells it.
 CString FlashWarning() { return Loaded(IDS_UPGRADE_FLASH_WARNING); }
 
-// The device API writes the FPGA image of a Brevix-H or Brevix-J through its USB unit and gives
-// the connection its pollers back at the end; any other tester's goes through its registers, and
-// the pollers stay stopped after it.
-bool FpgaThroughRegisters() { return BVX_Machine_ID != 3 && BVX_Machine_ID != 4; }
+// The device API writes the FPGA image of a Brevix-H or Brevix-J, and of any tester whose USB unit
+// answered at the library's start, through that unit and gives the connection its pollers back at
+// the end; any other tester's goes through its registers, and the pollers stay stopped after it.
+bool FpgaThroughRegisters() { return BVX_Machine_ID != 3 && BVX_Machine_ID != 4 && BrevixC_Has_PIC24() == 0; }
+
+// What the failure log says about the flash; the page says it in the language shown.
+constexpr wchar_t kFlashWarningForLog[] =
+    L"The tester's flash may now be erased or half written: it may need this upgrade again before it is switched off.";
 
 // The page's texts are the program's log lines too.
 void Trace(const CString& text) { ProgramLog().WriteLine(text.GetString()); }
@@ -207,7 +211,7 @@ bool CUpgradeDialog::SetMode(int newMode) {
         GetDlgItemText(IDC_UPGRADE_PATH, imagePaths_[mode]);
         SetDlgItemText(IDC_UPGRADE_PATH, imagePaths_[newMode]);
         SetWindowText(texts.title);
-        SetDlgItemText(IDC_UPGRADE_NOTICE, texts.notice);
+        if (!failureNoted_) SetDlgItemText(IDC_UPGRADE_NOTICE, texts.notice);
     }
     mode = newMode;
     if (infoGrid.GetSafeHwnd()) infoGrid.SetCellText(-1, 1, mode == kFpga ? L"FPGA Version" : L"FW Version");
@@ -321,7 +325,10 @@ void CUpgradeDialog::BeginDownload(int seconds) {
     elapsedSeconds = 0;
     lastStatus = 0;
     lastProgress = 0;
-    lastProgressTick_ = ::GetTickCount64();
+    startTick_ = framework::TickCount64();
+    lastProgressTick_ = startTick_;
+    flashLibraryProgressed_ = false;
+    deviceProgressed_ = false;
     cancelOffered_ = false;
     progressBar.SetRange32(0, expectedSeconds);
     // The template's placeholder until a status event gives the percentage.
@@ -333,21 +340,30 @@ void CUpgradeDialog::BeginDownload(int seconds) {
 }
 
 void CUpgradeDialog::SetControlsUsable(bool usable) {
-    // A disabled page draws its controls as they are: they go disabled with it, rather than look
-    // usable and do nothing.
+    // The controls go disabled rather than look usable and do nothing.
     controlsUsable_ = usable;
-    for (int id : {IDC_UPGRADE_PATH, IDC_UPGRADE_BROWSE, IDCANCEL})
-        if (CWnd* control = GetDlgItem(id)) control->EnableWindow(usable);
-    upgradeButton.EnableWindow(usable && deviceReachable_);
-    EnableWindow(usable);
+    for (int id : {IDC_UPGRADE_PATH, IDC_UPGRADE_BROWSE, IDCANCEL}) EnableControl(GetDlgItem(id), usable);
+    EnableControl(&upgradeButton, usable && deviceReachable_);
+}
+
+void CUpgradeDialog::EnableControl(CWnd* control, bool enable) {
+    if (control == nullptr || control->GetSafeHwnd() == nullptr) return;
+    const bool hadFocus = ::GetFocus() == control->GetSafeHwnd();
+    control->EnableWindow(enable);
+    // A disabled window loses the focus, and the main dialog would hand it to its first stop, the
+    // toolbar's Clear Counter, where Space or Return during a download would ask to clear the
+    // counters. The page takes it (and hands it to its first control that takes it, the information
+    // grid): the keys then press nothing, and Tab goes on from here.
+    if (hadFocus && !enable) ::SetFocus(m_hWnd);
 }
 
 void CUpgradeDialog::SetDeviceReachable(bool reachable) {
     deviceReachable_ = reachable;
-    if (upgradeButton.GetSafeHwnd()) upgradeButton.EnableWindow(reachable && controlsUsable_);
+    if (upgradeButton.GetSafeHwnd()) EnableControl(&upgradeButton, reachable && controlsUsable_);
 }
 
-void CUpgradeDialog::RefuseDownload() {
+void CUpgradeDialog::RefuseDownload(bool flashTouched) {
+    const bool shown = IsWindowVisible() != FALSE;
     progressBar.SetPos(0);
     BrevixC_SYS_DownloadFPGA_Terminate();
     downloadRunning = false;
@@ -357,10 +373,12 @@ void CUpgradeDialog::RefuseDownload() {
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
     // A download the tester's loss ended is told by the loss box alone.
     const bool lost = theMainDialog && theMainDialog->TesterLost();
+    LogFailure(flashTouched ? (lost ? L"ended by the tester's loss" : L"failed") : L"was refused", flashTouched);
     if (!lost && mode == kFirmware) ShowLanguageBox(L"Fail to upgrade firmware!", L"Error", L"Firmwareアップグレード失敗!");
     else if (!lost) ShowLanguageBox(L"Fail to upgrade FPGA!", L"Error", L"FPGAアップグレード失敗!");
     SetControlsUsable(true);
     SetCounterRefresh(true);
+    if (flashTouched) NoteFailure(shown);
 }
 
 void CUpgradeDialog::OnUpgrade() {
@@ -372,9 +390,8 @@ void CUpgradeDialog::OnUpgrade() {
     if (mode == kFirmware) {
         BeginDownload(kFirmwareSeconds);
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_HIDE);
-        startTime = CTime::GetCurrentTime().GetTime();
         if (BrevixC_SYS_DownloadFirmwareW(path) == 0) {
-            RefuseDownload();
+            RefuseDownload(false);
             return;
         }
         downloadRunning = true;
@@ -395,7 +412,6 @@ void CUpgradeDialog::OnUpgrade() {
     BeginDownload(IsDemoMode() ? kDemoFpgaSeconds : kFpgaSeconds);
     if (IsDemoMode()) return;
 
-    startTime = CTime::GetCurrentTime().GetTime();
     if (win7Path) {
         // The whole download runs here; its progress arrives as 0x52C on this thread.
         SetCounterRefresh(false);
@@ -405,16 +421,17 @@ void CUpgradeDialog::OnUpgrade() {
         if (theMainDialog) theMainDialog->EndLibraryBoxes();
         flashLibraryDownload_ = false;
         if (!written) {
-            RefuseDownload();
+            // Once the library has begun, it has erased the flash; a loss may have come at any step.
+            RefuseDownload(flashLibraryProgressed_ || (theMainDialog && theMainDialog->TesterLost()));
             return;
         }
-        // The page stays as the download left it, disabled: it waits for the tester and the program
-        // to restart.
+        // The page stays as the download left it, its controls disabled: it waits for the tester
+        // and the program to restart.
         SetCounterRefresh(true);
         return;
     }
     if (BrevixC_SYS_DownloadFPGAW(path, 0) == 0) {
-        RefuseDownload();
+        RefuseDownload(false);
         return;
     }
     downloadRunning = true;
@@ -426,9 +443,11 @@ void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
     CDialog::OnTimer(nIDEvent);
     SetTextOnChange(IDC_UPGRADE_ELAPSED, Formatted(L"Time Elapsed: %d sec", elapsedSeconds));
     ++elapsedSeconds;
-    // A worker that falls silent sends no event to judge the time by: the panel's clock does.
-    if (downloadRunning && CTime::GetCurrentTime().GetTime() - startTime >= expectedSeconds) {
-        elapsedSeconds = int(CTime::GetCurrentTime().GetTime() - startTime);
+    // A worker that falls silent sends no event to judge the time by: the panel's clock does, on
+    // the tick count (a step of the calendar clock would end a healthy download half written).
+    const ULONGLONG running = framework::TickCount64() - startTick_;
+    if (downloadRunning && running >= ULONGLONG(expectedSeconds) * 1000) {
+        elapsedSeconds = int(running / 1000);
         progressBar.SetPos(expectedSeconds);
         FailDownload(mode == kFpga);
         return;
@@ -438,7 +457,7 @@ void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
 
 bool CUpgradeDialog::DownloadStalled() const {
     return downloadRunning &&
-           (!deviceReachable_ || ::GetTickCount64() - lastProgressTick_ >= ULONGLONG(kNoProgressSeconds) * 1000);
+           (!deviceReachable_ || framework::TickCount64() - lastProgressTick_ >= ULONGLONG(kNoProgressSeconds) * 1000);
 }
 
 CString CUpgradeDialog::StalledQuitQuestion() {
@@ -451,11 +470,9 @@ void CUpgradeDialog::OfferCancel(bool offer) {
     CWnd* cancel = GetDlgItem(IDCANCEL);
     if (cancel == nullptr || offer == cancelOffered_) return;
     cancelOffered_ = offer;
-    // The page was disabled with its controls: offered, it takes the click again, on Cancel alone;
-    // withdrawn (the download moves again), it is as the download left it, Cancel hidden in
-    // firmware mode.
-    EnableWindow(offer);
-    cancel->EnableWindow(offer);
+    // Offered, the page takes the click again, on Cancel alone; withdrawn (the download moves
+    // again), it is as the download left it, Cancel hidden in firmware mode.
+    EnableControl(cancel, offer);
     cancel->ShowWindow(offer || mode == kFpga ? SW_SHOW : SW_HIDE);
     // The notice says what Cancel means before it is clicked.
     CString notice = kModeTexts[mode].notice;
@@ -466,34 +483,48 @@ void CUpgradeDialog::OfferCancel(bool offer) {
     SetDlgItemText(IDC_UPGRADE_NOTICE, notice);
 }
 
-void CUpgradeDialog::AbandonDownload(bool tell) {
+void CUpgradeDialog::AbandonDownload(Abandoned how) {
     if (!downloadRunning) return;
     BrevixC_SYS_DownloadFPGA_Terminate();
     downloadRunning = false;
     KillTimer(kElapsedTimer);
     SetDlgItemText(IDC_UPGRADE_STATUS, L"Status: Fail");
+    LogFailure(how == Abandoned::kByCancel ? L"was ended by Cancel after it had made no progress"
+               : how == Abandoned::kByQuit ? L"was ended by quitting after it had made no progress"
+                                           : L"ended by the tester's loss",
+               true);
+    const bool shown = IsWindowVisible() != FALSE;
+    if (how == Abandoned::kByCancel)
+        Box(mode == kFpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
+    CloseDownload();
+    NoteFailure(shown);
+}
+
+void CUpgradeDialog::NoteFailure(bool show) {
     CString note;
     note.Format(Loaded(IDS_UPGRADE_ENDED_EARLY).GetString(), FlashWarning().GetString());
     Trace(note);
-    if (tell) {
-        Box(mode == kFpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
-        CloseDownload();
-        return;
-    }
-    // No box of this page says it: the page the operator looks at does, until the next download
-    // or the other kind's page.
-    const bool shown = IsWindowVisible() != FALSE;
-    CloseDownload();
-    if (!shown) return;
     failureNoted_ = true;
+    SetDlgItemText(IDC_UPGRADE_STATUS, L"Status: Fail");
     SetDlgItemText(IDC_UPGRADE_NOTICE, note);
     for (int id : {IDC_UPGRADE_NOTICE, IDC_UPGRADE_STATUS})
         if (CWnd* text = GetDlgItem(id)) text->ShowWindow(SW_SHOW);
-    ShowWindow(SW_SHOW);
+    if (show) ShowWindow(SW_SHOW);
+}
+
+void CUpgradeDialog::LogFailure(LPCWSTR what, bool flashTouched) {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    CString path;
+    GetDlgItemText(IDC_UPGRADE_PATH, path);
+    const std::wstring line = upgrade::FailureLine(mode == kFpga ? upgrade::kFpgaLog : upgrade::kFirmwareLog, now, what,
+                                                   LPCWSTR(path), flashTouched ? kFlashWarningForLog : L"");
+    const std::wstring folder = upgrade::LogFolder(LPCWSTR(programFolder), LPCWSTR(logFolder));
+    if (!upgrade::AppendLogLine(folder, upgrade::kFailureLogName, line)) Trace(line.c_str());
 }
 
 void CUpgradeDialog::ShowElapsed() {
-    elapsedSeconds = int(CTime::GetCurrentTime().GetTime() - startTime);
+    elapsedSeconds = int((framework::TickCount64() - startTick_) / 1000);
     SetTextOnChange(IDC_UPGRADE_ELAPSED, Formatted(L"Time Elapsed: %d sec", elapsedSeconds));
 }
 
@@ -505,6 +536,7 @@ void CUpgradeDialog::SetTextOnChange(int id, const CString& text) {
 
 void CUpgradeDialog::OnFlashLibraryProgress(int phase, int progress) {
     static const wchar_t* const kPhases[] = {L"Erase EEProm", L"Upgrade FPGA file", L"Checking", L"Rewrite FPGA file"};
+    flashLibraryProgressed_ = true;
     CString status = L"Status: ";
     if (phase >= 0 && phase < 4) status += kPhases[phase];
     else if (phase == 5) status += L"Finish!";
@@ -530,9 +562,10 @@ void CUpgradeDialog::OnDownloadStatus(uint16_t type, uint16_t status, uint16_t p
     if (!downloadRunning) return;
     const bool fpga = type == BREVIXC_MSG_FPGA_DOWNLOAD;
     if (status == kStatusDownload || status != lastStatus || percent != lastProgress)
-        lastProgressTick_ = ::GetTickCount64();
+        lastProgressTick_ = framework::TickCount64();
     lastStatus = status;
     lastProgress = percent;
+    if (status >= kStatusDownload && status < kStatusPass) deviceProgressed_ = true;
     if (!fpga) {
         std::printf("Download FW Status:%d, Progress:%d\n", status, percent);
         std::fflush(stdout);
@@ -559,8 +592,12 @@ void CUpgradeDialog::FailDownload(bool fpga) {
     BrevixC_SYS_DownloadFPGA_Terminate();
     downloadRunning = false;
     KillTimer(kElapsedTimer);
+    // A download refused before it began (no unit, another download) reports its failure alone.
+    LogFailure(elapsedSeconds >= expectedSeconds ? L"timed out" : L"failed", deviceProgressed_);
+    const bool shown = IsWindowVisible() != FALSE;
     Box(fpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
     CloseDownload();
+    if (deviceProgressed_) NoteFailure(shown);
 }
 
 void CUpgradeDialog::CloseDownload() {
@@ -597,11 +634,16 @@ void CUpgradeDialog::WriteUpgradeLog(int kind) {
 }
 
 void CUpgradeDialog::OnCancelButton() {
-    if ((::GetAsyncKeyState(VK_ESCAPE) & 0x8000) || (::GetAsyncKeyState(VK_RETURN) & 0x8000)) return;
+    // Escape, and Return on another control, reach the page as a click on its Cancel: they end
+    // nothing. Return on Cancel itself is the operator's press.
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    const bool returnOnCancel = cancel != nullptr && ::GetFocus() == cancel->GetSafeHwnd();
+    if ((::GetAsyncKeyState(VK_ESCAPE) & 0x8000) || ((::GetAsyncKeyState(VK_RETURN) & 0x8000) && !returnOnCancel))
+        return;
     // During a download Cancel is offered only once it stalls; it ends the download, never just
     // puts a running one out of sight.
     if (downloadRunning) {
-        if (DownloadStalled()) AbandonDownload(true);
+        if (DownloadStalled()) AbandonDownload(Abandoned::kByCancel);
         return;
     }
     CDialog::OnCancel();

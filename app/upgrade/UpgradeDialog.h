@@ -43,11 +43,14 @@ public:
     // A download through the device API that makes no progress: none for kNoProgressSeconds, or
     // the tester lost. The operator may end it (Cancel, or a quit that says so).
     bool DownloadStalled() const;
+    // How a download was left before its end.
+    enum class Abandoned { kByCancel, kByQuit, kByLoss };
     // Ends the download through the device API at once: the library's transfer is terminated (its
-    // worker stops before its next chunk) and the page ends as at a failure, with the failure box
-    // when `tell`. Without it (a quit or a loss says it in its own box) the page, when shown, stays
-    // and says that the upgrade failed and what that may leave on the tester.
-    void AbandonDownload(bool tell);
+    // worker stops before its next chunk), the failure box shown for Cancel (a quit or a loss says
+    // it in its own box), and the page says that the upgrade failed and what that may leave on the
+    // tester: the page shown stays, and one shown later says it too. The upgrade log folder's
+    // failure log gets a line.
+    void AbandonDownload(Abandoned how);
     // The quit question while a download is stalled, in the main dialog's language.
     static CString StalledQuitQuestion();
 
@@ -81,7 +84,6 @@ public:
     // The download record the device events share with the panel.
     int expectedSeconds = kFirmwareSeconds;
     int elapsedSeconds = 0;
-    __time64_t startTime = 0;
     int lastStatus = 0;
     int lastProgress = 0;
     MyGrid infoGrid;
@@ -107,21 +109,35 @@ private:
     void ShowLanguageBox(LPCWSTR english, LPCWSTR englishCaption, LPCWSTR japanese);
     // Every box of the page goes through the main dialog, which shows one at a time.
     int Box(LPCWSTR text, LPCWSTR caption, UINT type);
-    // A stalled download: the page answers again, its Cancel shown and usable, the rest disabled;
+    // A stalled download: the page's Cancel shown and usable, the rest disabled;
     // once it moves again, the offer is withdrawn.
     void OfferCancel(bool offer);
     // Upgrade's first steps: the scale, the timer, the texts shown, the panel disabled.
     void BeginDownload(int seconds);
-    // A download call that returned 0: the failure box of the mode, the panel enabled again.
-    void RefuseDownload();
+    // A download call that returned 0: the failure box of the mode, the panel enabled again. When
+    // the download may have touched the flash (the Windows 7 library had begun, or the tester was
+    // lost), the page says that it failed and what the flash may hold.
+    void RefuseDownload(bool flashTouched);
+    // The page says that the upgrade failed and what it may have left in the tester's flash, until
+    // the next download or the other kind's page; the page itself is shown again when `show`.
+    void NoteFailure(bool show);
+    // A line in the upgrade log folder's failure log: when, which kind, what happened, and, when
+    // the flash may have been touched, what it may hold now.
+    void LogFailure(LPCWSTR what, bool flashTouched);
     // The device API's download ended (pass, failure or time-out).
     void CloseDownload();
+    // A failure or the time-out: the box, and, once the download was at work, the page's note of
+    // what the flash may hold (NoteFailure).
     void FailDownload(bool fpga);
     void ShowDownloadTexts(int show);
     // The running texts as a download begins: the mode's notice, the status line empty.
     void ResetDownloadTexts();
-    // The page and its controls enabled or disabled together, Upgrade only with the tester there.
+    // The page's controls enabled or disabled together, Upgrade only with the tester there. The
+    // page itself stays enabled: a control that is disabled while it has the focus gives it to the
+    // page, never to a control of the main window.
     void SetControlsUsable(bool usable);
+    // Disables (or enables) a control of the page; the focus it held goes to the page.
+    void EnableControl(CWnd* control, bool enable);
     // The counter window's one-second refresh, stopped while a download runs.
     static void SetCounterRefresh(bool run);
     // Whether the file may go to a download of the page's mode: its name carries the mode's marker
@@ -145,12 +161,20 @@ private:
     bool flashLibraryDownload_ = false;
     bool controlsUsable_ = true;
     bool deviceReachable_ = true;
+    // When the running download began, on the tick count: its time-out and elapsed time are
+    // judged on it, which a change of the calendar clock does not move.
+    ULONGLONG startTick_ = 0;
+    // The Windows 7 library has reported progress of the running download: it has begun erasing.
+    bool flashLibraryProgressed_ = false;
+    // The device API has reported the running download at work (erasing, writing, checking): a
+    // failure may have left the flash erased or half written.
+    bool deviceProgressed_ = false;
     // When the running download last made progress (or began), on the tick count: a chunk taken
     // (the "Download" status, which the library sends only after one) or a new status or percent.
     // The "erasing" status the library repeats every second while the first chunk is unanswered
     // is no progress.
     ULONGLONG lastProgressTick_ = 0;
-    // The page shows the note of a download that ended early (AbandonDownload without a box).
+    // The page shows the note of a download that ended early (NoteFailure).
     bool failureNoted_ = false;
     // Cancel is offered for the running download (OfferCancel).
     bool cancelOffered_ = false;

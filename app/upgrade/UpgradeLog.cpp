@@ -126,6 +126,31 @@ bool WriteLogFile(const std::wstring& folder, const std::wstring& fileName, cons
     return WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
 }
 
+std::wstring FailureLine(int kind, const SYSTEMTIME& time, const std::wstring& what, const std::wstring& file,
+                         const std::wstring& flashWarning) {
+    wchar_t when[32];
+    std::swprintf(when, 32, L"%d/%02d/%02d %02d:%02d:%02d ", time.wYear, time.wMonth, time.wDay, time.wHour,
+                  time.wMinute, time.wSecond);
+    std::wstring line = when + std::wstring(kind == kFpgaLog ? L"FPGA" : L"Firmware") + L" upgrade " + what;
+    if (!file.empty()) line += L" (file " + file + L")";
+    line += L".";
+    if (!flashWarning.empty()) line += L" " + flashWarning;
+    return line;
+}
+
+bool AppendLogLine(const std::wstring& folder, const std::wstring& fileName, const std::wstring& line) {
+    if (!MakeFolders(folder)) return false;
+    const std::wstring path = folder + fileName;
+    const HANDLE opened = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const FileHandle file(opened);
+    const std::wstring text = line + L"\r\n";
+    const DWORD size = DWORD(text.size() * sizeof(wchar_t));
+    DWORD written = 0;
+    return WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
+}
+
 std::wstring CompletionNotice(const std::wstring& fileName, const std::wstring& folder) {
     return L"File Name: " + fileName + L"\n\nAuto-Save File Path: " + folder +
            L"\n\n"

@@ -1,7 +1,8 @@
 // The upgrade log: the text file a download through the device API leaves when it passes, with
 // the program, the tester's identity rows (read from the About panel's grid at that moment) and
 // the date and time. UTF-16 little-endian without a byte-order mark, CR LF after every line, a
-// blank line holding one space.
+// blank line holding one space. Beside the logs, the failure log gets a line for every upgrade that
+// was refused, failed or left before its end, in the same encoding.
 //
 // Pure text and file functions, free of windows, so that the bytes can be checked without a
 // download; CUpgradeDialog::WriteUpgradeLog reads the grid and shows the notice.
@@ -39,6 +40,18 @@ std::vector<std::wstring> FoldersOf(const std::wstring& folder);
 // Creates the folder (and its parents) when missing, then the file (an existing one is replaced)
 // with the text's UTF-16LE bytes. False when the folder or the file cannot be made or written.
 bool WriteLogFile(const std::wstring& folder, const std::wstring& fileName, const std::wstring& text);
+
+// The failure log's name, in the log folder.
+inline constexpr wchar_t kFailureLogName[] = L"UpgradeFailures.log";
+
+// A line of the failure log: "2026/12/12 19:30:05 FPGA upgrade failed (file C:\...\x.pof)." and,
+// when the flash may have been touched, the warning after it; without its line end.
+std::wstring FailureLine(int kind, const SYSTEMTIME& time, const std::wstring& what, const std::wstring& file,
+                         const std::wstring& flashWarning);
+
+// Adds the line and a CR LF at the end of the file, made (with its folder) when missing. False when
+// it cannot be written.
+bool AppendLogLine(const std::wstring& folder, const std::wstring& fileName, const std::wstring& line);
 
 // The message that tells the operator where the log lies.
 std::wstring CompletionNotice(const std::wstring& fileName, const std::wstring& folder);

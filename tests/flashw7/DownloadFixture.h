@@ -7,8 +7,14 @@
 #include "Win7Fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace win7test {
 
@@ -80,10 +86,48 @@ private:
     std::function<void(const Progress&)> action_;
 };
 
+// A download that has not returned within the bound ends the test program with a message naming
+// the test, instead of running on into the test runner's time-out: a download that never ends is
+// a failure of its own (a transaction tried again for ever, a wait that never passes).
+class DownloadBound {
+public:
+    explicit DownloadBound(std::chrono::seconds bound) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "a test";
+        watchdog_ = std::thread([this, bound, name] {
+            std::unique_lock<std::mutex> lock(lock_);
+            if (ended_.wait_for(lock, bound, [this] { return returned_; })) return;
+            std::fprintf(stderr, "\n[  FAILED  ] %s: the download did not end within %d s\n", name.c_str(),
+                         int(bound.count()));
+            std::fflush(stderr);
+            ::TerminateProcess(::GetCurrentProcess(), 3);
+        });
+    }
+    ~DownloadBound() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            returned_ = true;
+        }
+        ended_.notify_all();
+        watchdog_.join();
+    }
+    DownloadBound(const DownloadBound&) = delete;
+    DownloadBound& operator=(const DownloadBound&) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool returned_ = false;
+    std::thread watchdog_;
+};
+
 class FpgaDownloadTest : public testing::Test {
 protected:
     // The clock starts a minute before the tick count wraps: every download crosses the wrap.
     static constexpr DWORD kStart = 0xFFFFFFFF - 60000;
+    // Far above a whole download's three passes here (the clock is scripted: only the transactions
+    // take real time), on a loaded machine too.
+    static constexpr std::chrono::seconds kDownloadBound{150};
 
     void SetUp() override {
         host_.Start();
@@ -96,6 +140,7 @@ protected:
     bool Download(const Bytes& file) {
         const std::wstring path = files_.Write(file);
         std::FILE* opened = _wfopen(path.c_str(), L"rb");
+        const DownloadBound bound(kDownloadBound);
         const bool result = win7::DownloadFpgaImage(opened, *flash_, window_.Title());
         std::fclose(opened);
         return result;

@@ -12,6 +12,7 @@ constexpr LONGLONG kEpochDifference = 116444736000000000LL;
 // Set and cleared by tests between runs of the code under test; read by whatever thread asks the time.
 std::mutex g_clockLock;
 framework::ClockStandIn g_clock;
+framework::TickStandIn g_ticks;
 
 FILETIME ToFileTime(__time64_t time) {
     ULARGE_INTEGER value;
@@ -52,6 +53,20 @@ namespace framework {
 void SetClockStandIn(ClockStandIn standIn) {
     std::lock_guard<std::mutex> lock(g_clockLock);
     g_clock = std::move(standIn);
+}
+
+void SetTickStandIn(TickStandIn standIn) {
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    g_ticks = std::move(standIn);
+}
+
+ULONGLONG TickCount64() {
+    TickStandIn ticks;
+    {
+        std::lock_guard<std::mutex> lock(g_clockLock);
+        ticks = g_ticks;
+    }
+    return ticks ? ticks() : ::GetTickCount64();
 }
 }  // namespace framework
 

@@ -53,8 +53,11 @@ public:
     PortPeers& Peers() { return peers_; }
     DriverHost& Host() { return *host_; }
     ChipDriver& Driver() { return driver_; }
-    // The USB unit of machine ids 3 and 4; null for the others.
+    // The USB unit of machine ids 3 and 4 (and of another model given one); null for the others.
     UsbUnit* Usb() { return usbUnit_.get(); }
+    // Gives a Brevix-CF or Brevix-A a USB unit beside it, as machine ids 3 and 4 have, before Start:
+    // a library that finds it at its start sends FPGA images through it.
+    void AddUsbUnit();
 
     // The link partners stop their light load, counted and captured alike: the caller brings
     // traffic of its own (the demonstration's).

@@ -103,11 +103,25 @@ protected:
         return polls;
     }
 
-    // Within three seconds of `end` the tester's journal shows the poller at work, and the counters
-    // the library reports move.
+    // Within three seconds of `end` the tester's journal shows the poller at work, and it goes on:
+    // three polls, the last at least 1.5 s after the first (a round a second), and the counters the
+    // library reports move.
     void ExpectPollingAgain(Clock::time_point end, const char* name) {
         EXPECT_TRUE(support::Eventually([&] { return PollsSince(end) >= 1; }, 3000ms))
             << name << ": no counter poll within 3 s of the end";
+        const auto pollTimes = [&] {
+            std::vector<Clock::time_point> times;
+            for (const sim::LoggedFrame& f : tester_->Device().Commands())
+                if (f.at > end && IsCounterPoll(f.bytes)) times.push_back(f.at);
+            return times;
+        };
+        EXPECT_TRUE(support::Eventually(
+            [&] {
+                const std::vector<Clock::time_point> times = pollTimes();
+                return times.size() >= 3 && times.back() - times.front() >= 1500ms;
+            },
+            3000ms + support::kPatience))
+            << name << ": " << pollTimes().size() << " counter polls after the end, not a poller that goes on";
         const sim::Bytes before = PortACounters();
         EXPECT_TRUE(support::Eventually([&] { return PortACounters() != before; })) << name << ": the counters froze";
     }

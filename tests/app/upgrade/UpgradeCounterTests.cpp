@@ -1,8 +1,9 @@
 // The counter page around FPGA upgrades, driven by real clicks and keys: once a Brevix-H's USB unit
-// has passed its download, or refused it with no unit there, the counters move and a capture brings
-// its frames again; a Windows 7 download holds the once-a-second refresh stopped whatever Update
-// says, until it ends, and the page says so meanwhile; after a download through the registers the
-// page says that the counters are no longer read until a Reconnect.
+// (or a Brevix-CF's) has passed its download, or refused it with no unit there, the counters and
+// rates move, no note stands over them, and a capture brings its frames again; a Windows 7 download
+// holds the once-a-second refresh stopped whatever Update says, until it ends, and the page says so
+// meanwhile; after a download through the registers the page says that the counters are no longer
+// read until a Reconnect.
 #include "capture/CaptureIds.h"
 #include "charts/ChartData.h"
 #include "charts/Refresh.h"
@@ -13,13 +14,17 @@
 #include "sim/DemoTraffic.h"
 #include "sim/TesterControl.h"
 #include "sim/UsbUnit.h"
+#include "support/Environment.h"
 #include "support/Frames.h"
+#include "support/TesterLink.h"
 #include "UpgradeBench.h"
 
 #include <commctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -105,8 +110,32 @@ sim::Bytes Frame(int number) {
     return frame;
 }
 
+// The demonstration's traffic, whose rates swell and ebb from second to second, with no link flap
+// of its own: rates that are read again move.
+std::unique_ptr<sim::DemoTraffic> MovingRates(sim::FullTester& tester) {
+    sim::DemoTraffic::Schedule schedule;
+    schedule.firstFlap = std::chrono::hours(1);
+    auto traffic = std::make_unique<sim::DemoTraffic>(tester, schedule);
+    traffic->Start();
+    return traffic;
+}
+
+// The rows of the rates the tester's link partners' frames move: each reads a number, then another.
+void ExpectRatesLive(CVorel_TAP_Test3Dlg& dialog) {
+    for (int row : {counters::kRxLineRateRow, counters::kRxPacketRateRow}) {
+        EXPECT_TRUE(
+            support::gui::PumpUntil([&] { return Row(dialog, row) != L"0" && !Row(dialog, row).empty(); }, kPatienceMs))
+            << "row " << row << " reads " << Row(dialog, row);
+        const std::wstring first = Row(dialog, row);
+        EXPECT_TRUE(
+            support::gui::PumpUntil([&] { return Row(dialog, row) != first && Row(dialog, row) != L"0"; }, kPatienceMs))
+            << "row " << row << " stays at " << first;
+    }
+}
+
 TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBringsFramesAgain) {
     sim::FullTester& tester = StartTester(3);
+    const std::unique_ptr<sim::DemoTraffic> traffic = MovingRates(tester);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
@@ -133,6 +162,11 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
             << "the counters froze after the download: " << before;
         const std::wstring later = Row(dialog, counters::kRxPacketRow);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != later; }, kPatienceMs));
+        // The USB unit wrote the image: the counters are live, and the page says nothing else; the
+        // rates are read again too.
+        EXPECT_EQ(L"", ShownNote(dialog.portCounterWindow.GetSafeHwnd()));
+        ExpectRatesLive(dialog);
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-usb-pass-counters");
 
         // A capture on Port A brings the frames the port received.
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemCaptureA);
@@ -179,6 +213,49 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
             << "the tester's counters were not polled again";
         EXPECT_EQ(L"", ShownNote(dialog.portCounterWindow.GetSafeHwnd()));
         tester.Usb()->PlugIn();
+    });
+}
+
+// A Brevix-CF with a USB unit that the library found at its start: the library sends the FPGA
+// image through the unit, as for a Brevix-H, and polls again after it; the page follows the
+// library's route, so the counter page says nothing of stopped counters, and they move.
+TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCountersLive) {
+    const VistaStandIn vista;
+    std::string error;
+    auto link = support::OpenTesterLink(support::TestNetwork(), &error);
+    ASSERT_TRUE(link) << error;
+    tester_ = std::make_unique<sim::FullTester>(std::move(link), 1, L"");
+    tester_->AddUsbUnit();
+    tester_->Start();
+    tester_->Host().Attach();
+    sim::FullTester& tester = *tester_;
+    const std::unique_ptr<sim::DemoTraffic> traffic = MovingRates(tester);
+    const sim::Bytes image = ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 6000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_EQ(BrevixC_Has_PIC24(), 1) << "the library found the unit";
+        const HWND pageWindow = dialog.portCounterWindow.GetSafeHwnd();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 3 * kPatienceMs));
+        ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
+        EXPECT_TRUE(tester.Usb()->FpgaComplete()) << "the image went through the unit";
+        EXPECT_EQ(tester.Usb()->Fpga(), ReversedWindow(image));
+
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
+        const std::wstring before = Row(dialog, counters::kRxPacketRow);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != before; }, kPatienceMs))
+            << "the counters froze after the download: " << before;
+        EXPECT_EQ(L"", ShownNote(pageWindow)) << "no note of stopped counters";
+        ExpectRatesLive(dialog);
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-cf-usb-counters");
     });
 }
 

@@ -147,11 +147,11 @@ TEST_F(UpgradeDialogTest, TheOtherUpgradeItemLeavesARunningDownloadItsPage) {
         EXPECT_EQ(highlighted(), treeItems[CVorel_TAP_Test3Dlg::kItemFpgaUpgrade]);
 
         // The silent unit never answers: the page's time-out names the download that runs. The
-        // media detection, judged on the same clock, has ended first; the page's scale then passes.
+        // media detection has ended first; the page's scale then passes on the tick count.
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
         {
-            support::gui::FakeClock clock(_time64(nullptr));
-            clock.Advance(CUpgradeDialog::kFpgaSeconds);
+            support::gui::FakeTicks ticks;
+            ticks.Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
             ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
         }
         ASSERT_FALSE(boxes.Boxes().empty());
@@ -213,7 +213,8 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixHRunsThroughTheApiToItsLog) {
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
         Click(panel, IDC_UPGRADE_BUTTON);
         EXPECT_TRUE(panel.downloadRunning);
-        EXPECT_FALSE(panel.IsWindowEnabled());
+        for (int id : {IDC_UPGRADE_BUTTON, IDC_UPGRADE_BROWSE, IDC_UPGRADE_PATH, IDCANCEL})
+            EXPECT_FALSE(panel.GetDlgItem(id)->IsWindowEnabled()) << "control " << id << " while the download runs";
 
         // Progress and elapsed time move while the unit takes the image.
         ASSERT_TRUE(support::gui::PumpUntil([&] { return ElapsedShown(panel) >= 2; }, kPatienceMs));
@@ -301,7 +302,8 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
     LibraryBoxes libraryBoxes([](HWND box) { return support::gui::WindowText(box) == L"Error"; });
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
-        const auto endedAsFailure = [&](const wchar_t* text, const wchar_t* caption) {
+        // `noted`: a download had begun on the unit, and the page says what it may have left.
+        const auto endedAsFailure = [&](const wchar_t* text, const wchar_t* caption, bool noted = false) {
             const auto seen = boxes.Boxes();
             ASSERT_FALSE(seen.empty());
             EXPECT_EQ(seen.back().text, text);
@@ -309,7 +311,15 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
             EXPECT_FALSE(panel.downloadRunning);
             EXPECT_TRUE(panel.IsWindowEnabled());
             EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
-            EXPECT_FALSE(Shown(panel, IDC_UPGRADE_STATUS));
+            EXPECT_EQ(Shown(panel, IDC_UPGRADE_STATUS), noted);
+            if (noted) {
+                EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays, saying what happened";
+                EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+                EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE),
+                          L"The upgrade failed: it ended before the tester had taken the whole file.\nThe tester's "
+                          L"flash may now be erased or half written: it may need this upgrade again before it is "
+                          L"switched off.");
+            }
             EXPECT_EQ(panel.progressBar.GetPos(), 0);
             EXPECT_TRUE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
         };
@@ -333,8 +343,10 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::SilentUnit));
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(panel.downloadRunning);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
+                                            kPatienceMs));
         panel.OnDownloadStatus(BREVIXC_MSG_FPGA_DOWNLOAD, 7, 40);
-        endedAsFailure(L"Fail to upgrade FPGA!", L"Message");
+        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", true);
 
         // A silent unit sends nothing after its waiting notices: the panel's own clock ends it.
         // The failed download's library worker ends in its own time, its last word to the page with
@@ -345,19 +357,22 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(panel.downloadRunning);
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
+                                            kPatienceMs));
         {
-            support::gui::FakeClock clock(_time64(nullptr));
-            clock.Advance(CUpgradeDialog::kFpgaSeconds);
+            support::gui::FakeTicks ticks;
+            ticks.Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
             ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
         }
-        endedAsFailure(L"Fail to upgrade FPGA!", L"Message");
+        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", true);
         ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::None));
 
         // A file that is no FPGA image is refused by the page before anything is sent.
         ShowPage(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
         panel.SetDlgItemText(IDC_UPGRADE_PATH, files_.Write(L"BREVIX-H_FPGA_bad.pof", sim::Bytes(300, 0x11)).c_str());
         Click(panel, IDC_UPGRADE_BUTTON);
-        endedAsFailure(L"The selected file is not for FPGA upgrade, please check it again!", L"Message");
+        // Nothing was sent: the page still says what the failure before may have left.
+        endedAsFailure(L"The selected file is not for FPGA upgrade, please check it again!", L"Message", true);
         const int shown = ElapsedShown(panel);
         support::gui::PumpFor(2500);
         EXPECT_EQ(ElapsedShown(panel), shown) << "the elapsed-time timer stopped";

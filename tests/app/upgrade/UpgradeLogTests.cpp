@@ -127,6 +127,24 @@ TEST_F(UpgradeLogTest, ASecondLogOfTheMinuteReplacesTheFirst) {
     EXPECT_EQ(Bytes(root_ + L"b.log"), (std::vector<unsigned char>{'a', 0, 'b', 0}));
 }
 
+// The failure log keeps every line, one after another, in a folder made for it.
+TEST_F(UpgradeLogTest, FailureLinesAreAddedToTheFailureLog) {
+    const std::wstring folder = root_ + L"SysLog\\";
+    const std::wstring first = upgrade::FailureLine(upgrade::kFpgaLog, At(2026, 12, 12, 9, 5, 7), L"was refused",
+                                                    L"C:\\up\\BREVIX-C_FPGA.pof", L"");
+    EXPECT_EQ(first, L"2026/12/12 09:05:07 FPGA upgrade was refused (file C:\\up\\BREVIX-C_FPGA.pof).");
+    const std::wstring second = upgrade::FailureLine(upgrade::kFirmwareLog, At(2026, 12, 12, 9, 6, 0),
+                                                     L"ended by the tester's loss", L"", L"The flash may be erased.");
+    EXPECT_EQ(second, L"2026/12/12 09:06:00 Firmware upgrade ended by the tester's loss. The flash may be erased.");
+    ASSERT_TRUE(upgrade::AppendLogLine(folder, upgrade::kFailureLogName, first));
+    ASSERT_TRUE(upgrade::AppendLogLine(folder, upgrade::kFailureLogName, second));
+    const std::vector<unsigned char> bytes = Bytes(folder + upgrade::kFailureLogName);
+    ASSERT_EQ(bytes.size(), (first.size() + second.size() + 4) * 2) << "two lines, each with CR LF, no mark";
+    EXPECT_EQ(bytes[0], '2');
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(Lines(bytes), (std::vector<std::wstring>{first, second}));
+}
+
 // A redirected Documents folder lies on a server's share. Wine keeps "\\server\share" as the folder
 // dosdevices\unc\server\share of its prefix: the test makes one there for a server of its own.
 TEST_F(UpgradeLogTest, FoldersAreMadeBelowAServersShare) {

@@ -2,9 +2,12 @@
 // Brevix-H whose USB unit takes packets and answers none (the simulator's `fail silent`), the
 // library re-sends the first chunk and reports "erasing" every second, and none of that is
 // progress. Once the page's bound has passed, Cancel is offered and says what leaving may leave on
-// the tester, Cancel ends the transfer, a quit asks and ends it, and after `fail none` the next
-// Upgrade passes; in Vorels-NIC.exe itself, the real keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the page saying it failed; a
-// change of the calendar clock offers nothing.
+// the tester, Cancel (Return on it) ends the transfer and the page says what happened, a quit asks
+// and ends it, and after `fail none` the next Upgrade passes; in Vorels-NIC.exe itself, the real
+// keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the
+// upgrade page saying it failed, whichever page was shown; a change of the calendar clock neither
+// offers nor ends anything. Every end but a pass leaves a line in the failure log. The bound is
+// waited out on the real clock, or passed at once on a tick count moved ahead.
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -26,6 +29,10 @@ const std::wstring kLost = L"The device is disconnected!";
 const std::wstring kOffered = L"The upgrade has made no progress for 90 seconds: Cancel ends it.";
 const std::wstring kFlashWarning =
     L"The tester's flash may now be erased or half written: it may need this upgrade again before it is switched off.";
+const std::wstring kEndedEarly =
+    L"The upgrade failed: it ended before the tester had taken the whole file.\n" + kFlashWarning;
+const std::wstring kClearQuestion =
+    L"All statistics will be lost!\nClick YES to clear all the statistics or NO to cancel?";
 const std::wstring kEndedEarlyJapanese =
     L"アップグレード失敗: 装置がファイル全体を受け取る前に終了しました。\n"
     L"装置のフラッシュは消去済みか、書き込み途中かもしれません。\n"
@@ -53,15 +60,15 @@ private:
     std::wstreambuf* previous_;
 };
 
-// A download a failed check left running ends at the page's time-out (the calendar clock moved past
+// A download a failed check left running ends at the page's time-out (the tick count moved past
 // it) when the driver returns, so that the dialog can end.
 class EndsAnyDownload {
 public:
     explicit EndsAnyDownload(CUpgradeDialog& panel) : panel_(panel) {}
     ~EndsAnyDownload() {
         if (!panel_.downloadRunning) return;
-        support::gui::FakeClock clock(_time64(nullptr));
-        clock.Advance(CUpgradeDialog::kFpgaSeconds);
+        support::gui::FakeTicks ticks;
+        ticks.Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
         support::gui::PumpUntil([&] { return !panel_.downloadRunning; }, kPatienceMs);
     }
     EndsAnyDownload(const EndsAnyDownload&) = delete;
@@ -145,6 +152,21 @@ protected:
         }
         return ::GetFocus() == control;
     }
+    // The failure log's lines.
+    static std::wstring FailureLog() {
+        const std::vector<std::wstring> logs = Logs(upgrade::kFailureLogName);
+        return logs.empty() ? std::wstring() : ReadUtf16(logs.front());
+    }
+    // The page shown under FPGA Upgrade says that the upgrade failed, and what the flash may hold.
+    static void ExpectFailureOnThePage(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel, const std::wstring& note) {
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page under FPGA Upgrade is shown, not an empty frame";
+        EXPECT_EQ(support::gui::ControlText(dialog.GetSafeHwnd(), IDC_PANEL_TITLE), L"FPGA Upgrade");
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_STATUS));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), note);
+        EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
+    }
     bool InNicMode(uint32_t streamControl) {
         return (tester_->Device().Registers().Get(streamControl) & kNicMode) != 0;
     }
@@ -185,26 +207,38 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
         dialog.SetForegroundWindow();
         EXPECT_TRUE(TabTo(cancel.GetSafeHwnd())) << "Tab reaches Cancel";
 
-        // The real mouse on Cancel: the transfer ends within a few seconds, with the failure box.
-        CRect button;
-        cancel.GetWindowRect(&button);
+        // Return on the real keyboard presses the Cancel it reached: the transfer ends within a few
+        // seconds, with the failure box, and the page stays, saying what happened.
+        // The key is down a while, as a person's press is.
         const size_t copies = tester_->Usb()->ReceivedCount();
-        RealClick(button.CenterPoint());
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 5000));
+        RealKey(VK_RETURN, false);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 5000)) << "Return on Cancel";
+        RealKey(VK_RETURN, true);
+        support::gui::PumpUntil([] { return ::GetAsyncKeyState(VK_RETURN) >= 0; }, kPatienceMs);
+        support::gui::PumpPending();
         EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 1u);
         EXPECT_TRUE(dialog.ContinueModal()) << "Cancel ends the download, not the program";
         EXPECT_NE(log.Text().find(kFlashWarning, log.Text().find(notice) + notice.size()), std::wstring::npos)
             << "the end is logged with what it may leave";
+        ExpectFailureOnThePage(dialog, panel, kEndedEarly);
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-stalled-cancelled");
+        const std::wstring failures = FailureLog();
+        EXPECT_NE(failures.find(L" FPGA upgrade was ended by Cancel after it had made no progress (file "),
+                  std::wstring::npos)
+            << failures;
+        EXPECT_NE(failures.find(kFlashWarning + L"\r\n"), std::wstring::npos) << failures;
         ExpectTransferEndedAtChunkZero(copies);
 
         // The unit answers again: the next Upgrade from the page passes, the whole image written.
         ASSERT_EQ(control_->Execute("fail none").find("ok"), 0u);
         tester_->Usb()->ClearReceived();
+        // The note stays with the page until the next download, which shows the mode's notice.
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
         ASSERT_TRUE(panel.IsWindowVisible());
-        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE).find(L"Due to PC hardware performance issues, FPGA"), 0u);
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), kEndedEarly);
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(panel.downloadRunning);
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE).find(L"Due to PC hardware performance issues, FPGA"), 0u);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         EXPECT_TRUE(tester_->Usb()->FpgaComplete());
         EXPECT_EQ(tester_->Usb()->Fpga(), ReversedWindow(image_));
@@ -281,6 +315,7 @@ TEST_F(StalledDownloadTest, ALossDuringADownloadLeavesThePageSayingItFailed) {
         EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), kEndedEarlyJapanese);
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-lost-during-download");
+        EXPECT_NE(FailureLog().find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
         // The note belongs to the FPGA page: the firmware page does not show it.
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFirmwareUpgrade);
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_NOTICE));
@@ -288,7 +323,7 @@ TEST_F(StalledDownloadTest, ALossDuringADownloadLeavesThePageSayingItFailed) {
     });
 }
 
-TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadOffersNoCancel) {
+TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadNeitherEndsNorOffersToEnd) {
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
@@ -297,19 +332,123 @@ TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadOffersNoCancel) {
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         bool offered = false;
         {
-            // Every reading of the calendar clock moves it on by two minutes: the page's time-out,
-            // judged on that clock, ends the download within seconds; Cancel is never offered.
+            // Every reading of the calendar clock moves it on by two minutes, past the page's
+            // 40 minutes within seconds: while the page's elapsed time moves on by three seconds
+            // of the tick count, the download goes on, and Cancel is not offered.
             const support::gui::FakeClock clock(_time64(nullptr), 120);
+            const int from = ElapsedShown(panel);
             EXPECT_TRUE(support::gui::PumpUntil(
                 [&] {
-                    if (!panel.downloadRunning) return true;
                     offered = offered || cancel.IsWindowEnabled() != FALSE;
-                    return false;
+                    return !panel.downloadRunning || ElapsedShown(panel) >= from + 3;
                 },
                 3 * kPatienceMs));
         }
+        EXPECT_TRUE(panel.downloadRunning) << "the download goes on";
         EXPECT_FALSE(offered);
+        EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 0u);
+        EXPECT_LT(ElapsedShown(panel), CUpgradeDialog::kNoProgressSeconds);
+
+        // The page's 40 minutes on the tick count do end it.
+        support::gui::FakeTicks ticks;
+        ticks.Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
         EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 1u) << "ended by the page's time-out";
+        EXPECT_NE(FailureLog().find(L" FPGA upgrade timed out (file "), std::wstring::npos);
+    });
+}
+
+// The operator's keys during a download, on the real keyboard: Upgrade pressed with Space disables
+// itself and leaves the focus on the page, where Space and Return press nothing (on the main
+// toolbar's Clear Counter they would ask to clear every counter).
+TEST_F(StalledDownloadTest, UpgradeByKeysLeavesTheFocusOnThePageWhereKeysPressNothing) {
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        const EndsAnyDownload ending(panel);
+        StartSilentDownload(dialog, panel, true);
+        if (HasFatalFailure()) return;
+        support::gui::PumpPending();
+        const HWND focus = ::GetFocus();
+        const std::wstring focusName = support::gui::ClassName(focus) + L" " + support::gui::WindowText(focus);
+        EXPECT_TRUE(focus == panel.GetSafeHwnd() || ::IsChild(panel.GetSafeHwnd(), focus))
+            << "the focus is on " << std::string(focusName.begin(), focusName.end());
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-running-focus");
+        RealKeyTap(VK_SPACE);
+        RealKeyTap(VK_RETURN);
+        // Tab moves the focus on once the keys before it were taken.
+        RealKeyTap(VK_TAB);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetFocus() != focus; }, kPatienceMs)) << "Tab moves on";
+        EXPECT_EQ(boxes.CountWithText(kClearQuestion), 0u);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_TRUE(panel.downloadRunning);
+    });
+}
+
+// Past the bound (the tick count moved ahead), Alt+F4 asks whether to quit; the page's time-out
+// ends the download while the question is open: its failure box waits for the answer (No) instead
+// of standing over the question.
+TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAnswer) {
+    std::unique_ptr<support::gui::FakeTicks> ticks;
+    CUpgradeDialog* shownPanel = nullptr;
+    bool questionOpen = false, asked = false;
+    size_t boxesOverTheQuestion = 0;
+    BoxAnswers boxes([&](const ShownBox& box) {
+        if (questionOpen) ++boxesOverTheQuestion;
+        // The quit at the test's end is answered Yes.
+        if (!(box.type & MB_YESNO) || asked) return BoxAnswers::DefaultAnswer(box);
+        asked = true;
+        // The question stays open while the page's 40 minutes pass on the tick count.
+        questionOpen = true;
+        ticks->Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
+        support::gui::PumpUntil([&] { return !shownPanel->downloadRunning; }, kPatienceMs);
+        support::gui::PumpPending();
+        questionOpen = false;
+        return IDNO;
+    });
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        shownPanel = &panel;
+        ticks = std::make_unique<support::gui::FakeTicks>();
+        const EndsAnyDownload ending(panel);
+        StartSilentDownload(dialog, panel);
+        if (HasFatalFailure()) return;
+        ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
+        if (!AwaitCancelOffered(panel)) return;
+        dialog.SetForegroundWindow();
+        TypeAltF4();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, 2 * kPatienceMs));
+        const std::vector<ShownBox> shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].type & MB_YESNO, UINT(MB_YESNO)) << "the quit question first";
+        EXPECT_EQ(shown[1].text, kFpgaFailed) << "then the end's box";
+        EXPECT_EQ(boxesOverTheQuestion, 0u) << "no box over the open question";
+        EXPECT_FALSE(panel.downloadRunning);
+        EXPECT_TRUE(dialog.ContinueModal()) << "No keeps the program";
+    });
+    ticks.reset();
+}
+
+// A loss while the counter page is shown: the loss's box is the one box, and the upgrade page,
+// opened afterwards, says that the upgrade failed and what the flash may hold.
+TEST_F(StalledDownloadTest, ALossWhileAnotherPageIsShownLeavesTheUpgradePageSayingItFailed) {
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        const EndsAnyDownload ending(panel);
+        StartSilentDownload(dialog, panel);
+        if (HasFatalFailure()) return;
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(dialog.portCounterWindow.IsWindowVisible());
+        ASSERT_FALSE(panel.IsWindowVisible());
+        ASSERT_EQ(control_->Execute("lose").find("ok"), 0u);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; }, kPatienceMs));
+        EXPECT_FALSE(panel.downloadRunning) << "the loss ends the download";
+        ExpectTransferEndedAtChunkZero(1);
+        support::gui::PumpPending();
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << "the loss's box alone";
+        EXPECT_TRUE(dialog.portCounterWindow.IsWindowVisible()) << "the page shown stays";
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ExpectFailureOnThePage(dialog, panel, kEndedEarly);
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-lost-on-another-page");
+        EXPECT_NE(FailureLog().find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
     });
 }
 
@@ -323,11 +462,14 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
     ASSERT_TRUE(program.Started());
     HWND main = program.WaitForWindow(L"#32770", L"Vorels-NIC");
     ASSERT_NE(main, nullptr);
-    // The page's controls, found from outside: the upgrade page is the child dialog holding them.
+    // The page's controls, found from outside: the upgrade page is the child dialog holding them,
+    // made a while after the main window on a busy machine.
     HWND page = nullptr;
-    for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (::GetDlgItem(child, IDC_UPGRADE_BROWSE) != nullptr) page = child;
-    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(support::Eventually([&] {
+        for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::GetDlgItem(child, IDC_UPGRADE_BROWSE) != nullptr) page = child;
+        return page != nullptr;
+    })) << "the upgrade page is made";
     HWND browse = ::GetDlgItem(page, IDC_UPGRADE_BROWSE);
     HWND upgrade = ::GetDlgItem(page, IDC_UPGRADE_BUTTON);
     HWND cancel = ::GetDlgItem(page, IDCANCEL);

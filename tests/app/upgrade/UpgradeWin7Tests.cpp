@@ -2,7 +2,8 @@
 // for the whole download (about eight minutes against the simulated chip driver): its progress,
 // File > Exit and Alt+F4 answered while it runs and File > Exit after it, its completion box and the
 // flash holding the image; no start without the library's connection to the chip driver; a loss
-// during the download told by the loss box alone; the library's own boxes owned by the main window.
+// during the download told by the loss box alone and by the page afterwards, Tab and Shift+Tab
+// moving through the window meanwhile; the library's own boxes owned by the main window.
 #include "sim/TesterControl.h"
 #include "support/BoxWatcher.h"
 #include "support/Environment.h"
@@ -90,7 +91,8 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToI
             EXPECT_FALSE(support::gui::IsEnabled(panel.GetSafeHwnd(), id)) << id << " looks as it works: disabled";
         EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Finish!");
         EXPECT_FALSE(panel.downloadRunning);
-        EXPECT_FALSE(panel.IsWindowEnabled()) << "the page waits for the tester and the program to restart";
+        EXPECT_FALSE(support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_UPGRADE_PATH))
+            << "the page waits for the tester and the program to restart";
         const int shown = ElapsedShown(panel);
         support::gui::PumpFor(2500);
         EXPECT_EQ(ElapsedShown(panel), shown) << "the finish stopped the elapsed-time timer";
@@ -132,10 +134,19 @@ TEST_F(UpgradeDialogTest, WithoutTheChipDriverAtStartUpUpgradeIsRefusedAndTheLib
     for (const LibraryBoxes::Box& box : shown) EXPECT_EQ(box.owner, window) << "owned by the main window: " << box.text;
 }
 
+// The focus of the thread that runs the window, read from another thread.
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 // The tester lost during the erase's wait, then the chip driver gone: the library's failed
 // transaction shows its boxes (owned by the main window) and returns; the loss box follows it, and
-// it is the program's only box of the download.
-TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAlone) {
+// it is the program's only box of the download; the page then says that the upgrade failed and
+// what the flash may hold, and the failure log has its line. Before the loss, during the erase's
+// wait inside the library, Tab and Shift+Tab on the real keyboard move the focus.
+TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAloneAndThePage) {
     sim::FullTester& tester = StartTester(1);
     sim::TesterControl control(tester, nullptr, support::TestNetwork().hostInterface);
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
@@ -146,9 +157,18 @@ TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAlone) {
         window = dialog.GetSafeHwnd();
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
         const HWND status = panel.GetDlgItem(IDC_UPGRADE_STATUS)->GetSafeHwnd();
-        std::atomic<bool> returned{false}, lossShown{false}, done{false};
+        std::atomic<bool> returned{false}, lossShown{false}, done{false}, tabbed{false}, shiftTabbed{false};
         std::thread operatorThread([&] {
             if (support::Eventually([&] { return support::gui::WindowText(status) == L"Status: Erase EEProm"; })) {
+                ::SetForegroundWindow(window);
+                const HWND before = FocusOf(window);
+                RealKeyTap(VK_TAB);
+                tabbed = support::Eventually([&] { return FocusOf(window) != before; });
+                const HWND after = FocusOf(window);
+                RealKey(VK_SHIFT, false);
+                RealKeyTap(VK_TAB);
+                RealKey(VK_SHIFT, true);
+                shiftTabbed = support::Eventually([&] { return FocusOf(window) != after; });
                 control.Execute("lose");
                 lossShown = support::Eventually(
                     [&] { return support::gui::ControlText(window, IDC_CONNECTION_TEXT) == L"Disconnected"; });
@@ -162,12 +182,27 @@ TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAlone) {
         EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
         operatorThread.join();
         ASSERT_TRUE(lossShown) << "the loss reached the window during the download";
+        EXPECT_TRUE(tabbed) << "Tab moved the focus during the library's wait";
+        EXPECT_TRUE(shiftTabbed) << "Shift+Tab moved the focus during the library's wait";
         support::gui::PumpPending();
         const std::vector<ShownBox> shown = boxes.Boxes();
         ASSERT_EQ(shown.size(), 1u) << "one box of the program's: " << (shown.empty() ? std::wstring() : shown.back().text);
         EXPECT_EQ(shown[0].text, L"The device is disconnected!");
         EXPECT_EQ(shown[0].owner, window);
         EXPECT_EQ(tester.Driver().Flash().Erases(), 1u);
+        // The page says that the erased flash may need the upgrade again.
+        EXPECT_TRUE(panel.IsWindowVisible());
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_STATUS));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
+        EXPECT_EQ(
+            Text(panel, IDC_UPGRADE_NOTICE),
+            L"The upgrade failed: it ended before the tester had taken the whole file.\nThe tester's flash may now "
+            L"be erased or half written: it may need this upgrade again before it is switched off.");
+        SavePicture(window, L"vorels-upgrade-win7-lost");
+        const std::vector<std::wstring> failures = Logs(upgrade::kFailureLogName);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(ReadUtf16(failures[0]).find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
     });
     control.Execute("return");
     tester.Driver().SetPresent(true);

@@ -27,4 +27,11 @@ int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 using ClockStandIn = std::function<__time64_t()>;
 void SetClockStandIn(ClockStandIn standIn);
 
+// Called by TickCount64 instead of the system's tick count: milliseconds since the PC started.
+using TickStandIn = std::function<ULONGLONG()>;
+void SetTickStandIn(TickStandIn standIn);
+// The tick count that waits and time-outs are judged by, which a change of the calendar clock does
+// not move: the stand-in's when one is set, else GetTickCount64.
+ULONGLONG TickCount64();
+
 }  // namespace framework

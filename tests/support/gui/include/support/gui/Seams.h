@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins a test puts in place of what it cannot click or wait for: the common file dialogs and
-// the calendar clock. Each takes effect for its lifetime and restores the real thing after.
+// Stand-ins a test puts in place of what it cannot click or wait for: the common file dialogs,
+// the calendar clock and the tick count. Each takes effect for its lifetime and restores the real
+// thing after.
 
 #include <windows.h>
 
@@ -58,6 +59,22 @@ private:
     std::atomic<__time64_t> now_;
     __time64_t step_;
     std::atomic<int> readings_{0};
+};
+
+// A tick count that runs on with the real one, moved ahead at once by Advance (as a wait of that
+// length would move it). Keep it until what it timed has ended: the tick count falls back by the
+// advance when it goes.
+class FakeTicks {
+public:
+    FakeTicks();
+    ~FakeTicks();
+    FakeTicks(const FakeTicks&) = delete;
+    FakeTicks& operator=(const FakeTicks&) = delete;
+
+    void Advance(ULONGLONG milliseconds) { ahead_ += milliseconds; }
+
+private:
+    std::atomic<ULONGLONG> ahead_{0};
 };
 
 }  // namespace support::gui
