@@ -44,23 +44,6 @@ constexpr int kTreeColumnWidth = 200;
 // Sides of CSplitterBar::ChangeWidth and ChangeHeight.
 constexpr int kRightEdge = 1, kLeftEdge = 2, kBottomEdge = 3, kTopEdge = 4;
 
-// Runs `read` on the port's capture vector while holding the library's mutex "Mutex", under which
-// its upload threads append to the vector: meanwhile it holds whole records and stays where it is.
-// False when the mutex is not there.
-template <typename Read>
-bool ReadCaptureVector(int port, Read read) {
-    HANDLE mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Mutex");
-    if (!mutex) return false;
-    const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-    const bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    if (held) {
-        read(static_cast<const BrevixC_CaptureVector&>(capture_buffer[port]));
-        ::ReleaseMutex(mutex);
-    }
-    ::CloseHandle(mutex);
-    return held;
-}
-
 // The hex text of bytes [first, first + count) of a frame, or of those of them it has, without the
 // space after the last.
 std::string HexOf(const std::vector<uint8_t>& frame, size_t first, size_t count) {
@@ -184,10 +167,10 @@ void CCaptureReport::OnStartCapture() {
     if (run_ != Run::Idle || IsDemoMode()) return;
     limitReached_ = false;
     ShowLimitNote();
-    // The start empties the port's vector: the rows read from it become the program's own first,
-    // and its next records are this capture's.
-    ReadCaptureVector(port_, [this](const BrevixC_CaptureVector& records) { feed_.Keep(records); });
-    cachedRow_ = -1;
+    // The start empties the port's vector: the reports still to take are the last capture's, and
+    // the vector's next records are this capture's.
+    if (reportsPending_) OnTakeReports(0, 0);
+    feed_.StartAgain();
     if (BrevixC_StartRxCapture(static_cast<uint8_t>(port_), kCaptureIntoTester, 0) != 1) return;
     run_ = Run::Capturing;
     ShowCaptureButtons();
@@ -296,16 +279,17 @@ void CCaptureReport::OnCaptureReport(int count) {
     if (!reportsPending_) OnTakeReports(0, 0);
 }
 
-// The rows are the vector's records in place: a report costs a look at the vector's size, and the
-// library's mutex, for which its receive thread waits with every frame, is held for that alone.
+// The records not taken yet are copied out of the vector, each once: the library's mutex, for which
+// its receive thread waits with every frame, is held for the new records alone.
 LRESULT CCaptureReport::OnTakeReports(WPARAM, LPARAM) {
     reportsPending_ = false;
     const int first = feed_.FirstNew(lowestCount_);
-    cachedRow_ = -1;
     if (lastCount_ > first) {
-        size_t held = 0;
-        ReadCaptureVector(port_, [&held](const BrevixC_CaptureVector& records) { held = records.size(); });
-        feed_.Add(lastCount_, held);
+        BrevixC_CaptureVector records;
+        if (BrevixC_CopyCaptureRecords(static_cast<uint8_t>(port_), static_cast<size_t>(first),
+                                       static_cast<size_t>(lastCount_), records)) {
+            feed_.Add(records);
+        }
     }
     const bool ended = run_ == Run::Uploading && feed_.NextIndex() >= uploadFrames_;
     if (ended) EndUpload();
@@ -331,14 +315,7 @@ void CCaptureReport::ShowRows(bool now) {
 
 const capture::CaptureRow* CCaptureReport::FrameOf(int row) const {
     if (row == cachedRow_) return &cachedFrame_;
-    bool found = false;
-    if (feed_.InVector(row)) {
-        ReadCaptureVector(port_, [&](const BrevixC_CaptureVector& records) {
-            found = feed_.Row(row, records, static_cast<size_t>(-1), cachedFrame_);
-        });
-    } else {
-        found = feed_.Row(row, BrevixC_CaptureVector(), static_cast<size_t>(-1), cachedFrame_);
-    }
+    const bool found = feed_.Row(row, static_cast<size_t>(-1), cachedFrame_);
     cachedRow_ = found ? row : -1;
     return found ? &cachedFrame_ : nullptr;
 }

@@ -11,12 +11,15 @@
 #include "sim/CaptureEngine.h"
 #include "sim/DemoTraffic.h"
 #include "sim/PortPeers.h"
+#include "sim/TesterControl.h"
+#include "support/Environment.h"
 #include "support/gui/Input.h"
 #include "support/gui/Picture.h"
 #include "support/gui/Pump.h"
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -59,6 +62,25 @@ std::vector<sim::Bytes> Frames(uint32_t first, int count) {
         frames.push_back(frame);
     }
     return frames;
+}
+
+// A frame of the network under test whose bytes 12-15 read like a message of the library's of
+// `type` (on the wire 04 FF is an 802.3 length): the addresses of two hosts of that network, then
+// 16-bit `first` at 16 and 32-bit `value` at 18 and at 22.
+sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t first, uint32_t value) {
+    sim::Bytes frame(60, 0);
+    std::copy(kStation.begin(), kStation.end(), frame.begin());
+    std::copy(kPartner.begin(), kPartner.end(), frame.begin() + 6);
+    frame[12] = 0x04;
+    frame[13] = 0xFF;
+    frame[14] = uint8_t(type >> 8);
+    frame[15] = uint8_t(type);
+    frame[16] = uint8_t(first);
+    frame[17] = uint8_t(first >> 8);
+    for (size_t at : {size_t{18}, size_t{22}}) {
+        for (int i = 0; i < 4; ++i) frame[at + i] = uint8_t(value >> (8 * i));
+    }
+    return frame;
 }
 
 std::wstring Hex(const sim::Bytes& bytes, size_t first, size_t count) {
@@ -243,6 +265,12 @@ protected:
         return reads;
     }
 
+    // Runs the checks on the shown dialog, then ends it through File, Exit whatever they found.
+    static void RunThenExit(CVorel_TAP_Test3Dlg& dialog, const std::function<void()>& checks) {
+        checks();
+        Exit(dialog);
+    }
+
     static std::wstring Note(CCaptureReport& panel) {
         return support::gui::WindowText(panel.GetDlgItem(IDC_CAPTURE_NOTE)->GetSafeHwnd());
     }
@@ -310,6 +338,95 @@ TEST_F(CapturePanelTest, CapturesInARowLoseNoFrame) {
         all.insert(all.end(), second.begin(), second.end());
         all.insert(all.end(), third.begin(), third.end());
         ExpectRows(panel.captureList, all, panel.Port());
+    });
+}
+
+// A Reconnect after a loss ends the library's connection, which empties its capture vectors: the
+// rows of the last capture keep their frames, in the list, the hex view and the tree, and so after
+// the next capture.
+TEST_F(CapturePanelTest, RowsKeepTheirFramesThroughALossAndReconnect) {
+    StartTester(1);
+    sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
+    BoxAnswers boxes;
+    RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
+        RunThenExit(dialog, [&] {
+            CCaptureReport& panel = OpenCapture(dialog, 0);
+            const std::vector<sim::Bytes> first = Frames(0, 40), second = Frames(100, 25);
+            Capture(panel, first);
+            ExpectRows(panel.captureList, first, panel.Port());
+
+            ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatienceMs));
+            ASSERT_EQ(0u, control.Execute("return").find("ok"));
+            ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs));
+            BrevixC_CaptureVector held;
+            ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, held));
+            EXPECT_TRUE(held.empty()) << "the new connection starts with an empty capture vector";
+
+            ASSERT_TRUE(panel.IsWindowVisible());
+            ExpectRows(panel.captureList, first, panel.Port());
+            ClickRow(panel, first[4]);  // an echo request
+            ASSERT_EQ(panel.captureHexView.GetDataLength(), static_cast<int>(first[4].size()));
+            EXPECT_EQ(sim::Bytes(panel.captureHexView.GetData(), panel.captureHexView.GetData() + first[4].size()),
+                      first[4]);
+            EXPECT_TRUE(Has(TreeRows(panel), L"ICMP|Echo Request"));
+
+            Capture(panel, second);
+            std::vector<sim::Bytes> all = first;
+            all.insert(all.end(), second.begin(), second.end());
+            ExpectRows(panel.captureList, all, panel.Port());
+            ClickRow(panel, first[2]);  // a UDP datagram numbered 2
+            EXPECT_TRUE(Has(TreeRows(panel), L"Source port|49154"));
+        });
+    });
+}
+
+// Port A takes the network's frames to the host from the start: frames there that read like the
+// library's capture report or loss message by their type alone, injected while a capture runs and
+// while its upload comes, add no alarm line and no row and show no box.
+TEST_F(CapturePanelTest, FramesOfTheNetworkThatReadLikeMessagesAreNotTakenForThem) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
+        RunThenExit(dialog, [&] {
+            CCaptureReport& panel = OpenCapture(dialog, 0);
+            sim::CaptureEngine& engine = tester_->Captures();
+            sim::PortPeers& peers = tester_->Peers();
+            const std::vector<sim::Bytes> forged = {TypeOnlyForgery(BREVIXC_MSG_CAPTURE, 0, 0x1234),
+                                                    TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, 0, BREVIXC_LOST_DEVICE)};
+            const std::vector<sim::Bytes> frames = Frames(0, 40);
+            ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
+            for (const sim::Bytes& frame : forged) ASSERT_TRUE(peers.Inject(0, frame));
+            for (const sim::Bytes& frame : frames) engine.Receive(0, frame);
+            ClickControl(*panel.GetDlgItem(IDC_CAPTURE_STOP));
+            for (const sim::Bytes& frame : forged) ASSERT_TRUE(peers.Inject(0, frame));
+            // The upload's reports come behind the forged frames on the same wire.
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START) && engine.Held(0) == 0; },
+                kPatienceMs));
+            ExpectRows(panel.captureList, frames, panel.Port());
+            const std::vector<std::wstring> lines = support::gui::ListItems(dialog.alarmReport.alarmList.GetSafeHwnd());
+            ASSERT_GE(lines.size(), 2u);
+            ASSERT_EQ(lines.size() % 2, 0u);
+            // Count then port, Port A's or both ports' (which the library reports too), the counts of
+            // Port A's one upload rising to its last.
+            int last = 0;
+            for (size_t i = 0; i < lines.size(); i += 2) {
+                const int count = std::stoi(lines[i]);
+                EXPECT_LE(count, panel.captureList.GetItemCount()) << "line " << i;
+                EXPECT_TRUE(lines[i + 1] == L"0" || lines[i + 1] == L"2") << "line " << i + 1;
+                if (lines[i + 1] != L"0") continue;
+                EXPECT_GE(count, last) << "line " << i;
+                last = count;
+            }
+            EXPECT_EQ(last, panel.captureList.GetItemCount());
+            EXPECT_TRUE(boxes.Boxes().empty()) << "a box: " << (boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].text);
+            EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
+        });
     });
 }
 
@@ -424,7 +541,28 @@ TEST_P(CaptureLimitTest, ACaptureThatFillsTheTesterSaysSo) {
             ASSERT_TRUE(support::gui::PumpUntil(
                 [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START); }, 6 * kPatienceMs))
                 << panel.captureList.GetItemCount() << " rows, " << engine.Held(0) << " held, " << engine.Sent(0) << " sent";
-            EXPECT_GE(panel.captureList.GetItemCount(), 16384);
+            // Exactly the store's frames, once each: the first the port received, the test's frames
+            // numbered from 0 without a gap and the link partner's between them.
+            ASSERT_EQ(panel.captureList.GetItemCount(), 16384);
+            EXPECT_EQ(engine.Sent(0), 16384u);
+            uint32_t next = 0;
+            int partnerRows = 0, wrongRows = 0;
+            for (int row = 0; row < 16384; ++row) {
+                const sim::Bytes bytes = BytesOf(Cell(panel.captureList, row, 5));
+                bool right = false;
+                if (bytes.size() == 64) {
+                    const uint32_t number = uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+                    right = number == next && bytes[63] == uint8_t(63 * 7 + number);
+                    ++next;
+                } else {
+                    right = IsPartnerFrame(bytes, 0);
+                    ++partnerRows;
+                }
+                if (!right && ++wrongRows <= 5) ADD_FAILURE() << "row " << row << " of " << bytes.size() << " bytes";
+            }
+            EXPECT_EQ(wrongRows, 0);
+            EXPECT_EQ(next + static_cast<uint32_t>(partnerRows), 16384u);
+            EXPECT_LT(next, 16400u) << "the frames past the store's capacity were not kept";
             ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
             ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
             EXPECT_EQ(Note(panel), L"") << "a new capture";
