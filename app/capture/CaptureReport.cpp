@@ -40,9 +40,13 @@ constexpr UINT WM_TAKE_CAPTURE_REPORTS = WM_APP + 0x130;
 constexpr DWORD kTreeStyles = 0x1087;
 constexpr DWORD kTreeExtendedStyle = 0x80000;
 constexpr int kTreeColumnWidth = 200;
+// Room left beside the tree's columns for its vertical scroll bar.
+constexpr int kTreeScrollRoom = 24;
+// The height a splitter leaves each pane beside it.
+constexpr int kLeastPaneHeight = 40;
 
-// Sides of CSplitterBar::ChangeWidth and ChangeHeight.
-constexpr int kRightEdge = 1, kLeftEdge = 2, kBottomEdge = 3, kTopEdge = 4;
+// Sides of CSplitterBar::ChangeHeight.
+constexpr int kBottomEdge = 3, kTopEdge = 4;
 
 // The hex text of bytes [first, first + count) of a frame, or of those of them it has, without the
 // space after the last.
@@ -82,8 +86,12 @@ BOOL CCaptureReport::OnInitDialog() {
                            this, IDC_CAPTURE_INFO_TREE);
     // In the placeholder's place in the Tab order too: between the frame list and the hex view.
     captureInfoTree.SetWindowPos(GetDlgItem(treePlaceholderId_), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The values take the rest of the page's width: an Ethernet header's two addresses show whole.
+    CRect treeClient;
+    captureInfoTree.GetClientRect(&treeClient);
     captureInfoTree.InsertColumn(0, L"Item Name", LVCFMT_LEFT, kTreeColumnWidth);
-    captureInfoTree.InsertColumn(1, L"Value", LVCFMT_LEFT, kTreeColumnWidth);
+    captureInfoTree.InsertColumn(1, L"Value", LVCFMT_LEFT,
+                                 std::max(kTreeColumnWidth, treeClient.Width() - kTreeColumnWidth - kTreeScrollRoom));
     captureInfoTree.SetExtendedStyle(kTreeExtendedStyle);
 
     captureList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -97,7 +105,7 @@ BOOL CCaptureReport::OnInitDialog() {
     captureList.InsertColumn(4, L"Type", LVCFMT_LEFT, w / 13);
     captureList.InsertColumn(5, L"Data", LVCFMT_LEFT, w / 3 + 62);
 
-    // A fixed font small enough for a 16-byte row beside the tree.
+    // A fixed font: a 16-byte row with its characters takes about three quarters of the page's width.
     LOGFONTW font = {};
     font.lfHeight = -11;
     font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
@@ -112,13 +120,22 @@ BOOL CCaptureReport::OnInitDialog() {
 
     ShowCaptureButtons();
 
-    verticalSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_VERTICAL), this,
-                            IDC_CAPTURE_SPLIT_VERTICAL);
-    verticalSplitter.SetRange(250, 200, -1);
-    horizontalSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_HORIZONTAL), this,
-                              IDC_CAPTURE_SPLIT_HORIZONTAL);
-    horizontalSplitter.SetRange(150, 100, -1);
+    treeHexSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_TREE_HEX), this,
+                           IDC_CAPTURE_SPLIT_TREE_HEX);
+    listSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_LIST), this, IDC_CAPTURE_SPLIT_LIST);
+    SetSplitterRanges();
     return TRUE;
+}
+
+void CCaptureReport::SetSplitterRanges() {
+    const auto heightOf = [](CWnd& pane) {
+        CRect rect;
+        pane.GetWindowRect(&rect);
+        return rect.Height();
+    };
+    const int list = heightOf(captureList), tree = heightOf(captureInfoTree), hex = heightOf(captureHexView);
+    listSplitter.SetRange(std::max(0, list - kLeastPaneHeight), std::max(0, tree - kLeastPaneHeight), -1);
+    treeHexSplitter.SetRange(std::max(0, tree - kLeastPaneHeight), std::max(0, hex - kLeastPaneHeight), -1);
 }
 
 CRect CCaptureReport::TakePlaceOf(UINT placeholderId) {
@@ -147,18 +164,16 @@ BOOL CCaptureReport::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 }
 
 void CCaptureReport::OnSplitterMoved(UINT id, int delta) {
-    if (id == IDC_CAPTURE_SPLIT_VERTICAL) {
-        CSplitterBar::ChangeWidth(&captureHexView, -delta, kLeftEdge);
-        CSplitterBar::ChangeWidth(&captureInfoTree, delta, kRightEdge);
-    } else if (id == IDC_CAPTURE_SPLIT_HORIZONTAL) {
+    if (id == IDC_CAPTURE_SPLIT_TREE_HEX) {
+        CSplitterBar::ChangeHeight(&captureInfoTree, delta, kBottomEdge);
+        CSplitterBar::ChangeHeight(&captureHexView, -delta, kTopEdge);
+    } else if (id == IDC_CAPTURE_SPLIT_LIST) {
         CSplitterBar::ChangeHeight(&captureList, delta, kBottomEdge);
-        for (CWnd* below : {static_cast<CWnd*>(&captureHexView), static_cast<CWnd*>(&captureInfoTree),
-                            static_cast<CWnd*>(&verticalSplitter)}) {
-            CSplitterBar::ChangeHeight(below, -delta, kTopEdge);
-        }
+        CSplitterBar::ChangeHeight(&captureInfoTree, -delta, kTopEdge);
     } else {
         return;
     }
+    SetSplitterRanges();
     Invalidate();
     UpdateWindow();
 }

@@ -18,6 +18,7 @@
 #include "support/gui/Pump.h"
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
+#include "treetable/TreeTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -636,6 +637,9 @@ TEST_F(CapturePanelTest, CaptureReportsAddAlarmLinesAndClearEmptiesThem) {
         ChooseMenuCommand(dialog, ID_ALARM);
         ASSERT_TRUE(
             support::gui::PumpUntil([&dialog] { return dialog.alarmReport.IsWindowVisible() != FALSE; }, kPatienceMs));
+        EXPECT_EQ(support::gui::WindowText(dialog.alarmReport.GetDlgItem(IDC_ALARM_PORTS)->GetSafeHwnd()),
+                  L"Each capture report adds two lines: its frame count, then its port (0 Port A, 1 Port B, 2 both "
+                  L"ports).");
         support::gui::PumpFor(300);
         support::gui::SavePng(support::gui::CaptureWindow(dialog.alarmReport.GetSafeHwnd(), false),
                               support::gui::PicturePath(L"vorels-alarm-report"));
@@ -647,8 +651,33 @@ TEST_F(CapturePanelTest, CaptureReportsAddAlarmLinesAndClearEmptiesThem) {
     });
 }
 
-// Dragging the splitters: the vertical bar by +20 narrows the hex view by 20 and widens the tree by
-// 20; the horizontal bar by -30 shortens the list by 30 and lengthens the three below it by 30.
+// The alarm report says which port each port line names in the language chosen, switched while it
+// shows too.
+TEST_F(CapturePanelTest, TheAlarmReportSaysWhichPortEachPortLineNames) {
+    WriteLanguageValue("3", 1);
+    OnCapturePage(0, [this](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        Capture(panel, Frames(0, 8));
+        ChooseMenuCommand(dialog, ID_ALARM);
+        ASSERT_TRUE(
+            support::gui::PumpUntil([&dialog] { return dialog.alarmReport.IsWindowVisible() != FALSE; }, kPatienceMs));
+        const HWND note = dialog.alarmReport.GetDlgItem(IDC_ALARM_PORTS)->GetSafeHwnd();
+        EXPECT_TRUE(::IsWindowVisible(note));
+        EXPECT_EQ(support::gui::WindowText(note),
+                  L"キャプチャ報告ごとに2行が加わります：フレーム数、次にポート（0 ポートA、1 ポートB、2 両ポート）。");
+        support::gui::PumpFor(300);
+        support::gui::SavePng(support::gui::CaptureWindow(dialog.alarmReport.GetSafeHwnd(), false),
+                              support::gui::PicturePath(L"vorels-alarm-report-japanese"));
+        dialog.alarmReport.ShowWindow(SW_HIDE);
+        ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
+        EXPECT_EQ(support::gui::WindowText(note),
+                  L"Each capture report adds two lines: its frame count, then its port (0 Port A, 1 Port B, 2 both "
+                  L"ports).");
+    });
+}
+
+// Dragging the splitters: the bar between the tree and the hex view by +20 lengthens the tree by 20
+// and shortens the hex view by 20; the bar under the list by -30 shortens the list by 30 and
+// lengthens the tree by 30, the hex view staying as it was.
 TEST_F(CapturePanelTest, SplittersShareTheRoomBetweenListTreeAndHexView) {
     OnCapturePage(0, [](CVorel_TAP_Test3Dlg&, CCaptureReport& panel) {
         const auto rectOf = [&panel](CWnd& window) {
@@ -663,22 +692,72 @@ TEST_F(CapturePanelTest, SplittersShareTheRoomBetweenListTreeAndHexView) {
             support::gui::PumpPending();
         };
         const CRect hex = rectOf(panel.captureHexView), tree = rectOf(panel.captureInfoTree);
-        drag(panel.verticalSplitter, 20, 0);
-        EXPECT_EQ(rectOf(panel.captureHexView).Width(), hex.Width() - 20);
-        EXPECT_EQ(rectOf(panel.captureHexView).right, hex.right);
-        EXPECT_EQ(rectOf(panel.captureInfoTree).Width(), tree.Width() + 20);
-        EXPECT_EQ(rectOf(panel.captureInfoTree).left, tree.left);
+        drag(panel.treeHexSplitter, 0, 20);
+        EXPECT_EQ(rectOf(panel.captureHexView).Height(), hex.Height() - 20);
+        EXPECT_EQ(rectOf(panel.captureHexView).bottom, hex.bottom);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).Height(), tree.Height() + 20);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).top, tree.top);
 
-        const CRect list = rectOf(panel.captureList), bar = rectOf(panel.verticalSplitter);
+        const CRect list = rectOf(panel.captureList), bar = rectOf(panel.treeHexSplitter);
         const CRect hexNow = rectOf(panel.captureHexView), treeNow = rectOf(panel.captureInfoTree);
-        drag(panel.horizontalSplitter, 0, -30);
+        drag(panel.listSplitter, 0, -30);
         EXPECT_EQ(rectOf(panel.captureList).Height(), list.Height() - 30);
-        EXPECT_EQ(rectOf(panel.captureHexView).Height(), hexNow.Height() + 30);
         EXPECT_EQ(rectOf(panel.captureInfoTree).Height(), treeNow.Height() + 30);
-        EXPECT_EQ(rectOf(panel.verticalSplitter).Height(), bar.Height() + 30);
-        EXPECT_EQ(rectOf(panel.captureHexView).bottom, hexNow.bottom);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).bottom, treeNow.bottom);
+        EXPECT_EQ(rectOf(panel.captureHexView), hexNow);
+        EXPECT_EQ(rectOf(panel.treeHexSplitter), bar);
     });
 }
+
+// At the program's size a frame's 16-byte lines show whole with their characters, and its decoded
+// values whole, in either language: the hex view's line ends in the 16th byte's character, drawn on
+// the screen, and every value of the tree fits its column, which fits the tree.
+class CaptureLayoutTest : public CapturePanelTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CaptureLayoutTest, AFramesLinesWithTheirCharactersAndItsDecodedValuesShowWhole) {
+    const bool japanese = GetParam();
+    WriteLanguageValue(japanese ? "3" : "0", 1);
+    OnCapturePage(0, [this, japanese](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        const std::vector<sim::Bytes> frames = Frames(0, 10);
+        Capture(panel, frames);
+        ClickRow(panel, frames[1]);  // a VLAN-tagged UDP datagram: its first line ends in 00 64, "d"
+        SavePicture(dialog, japanese ? L"vorels-capture-layout-japanese" : L"vorels-capture-layout");
+
+        const HexEditState& hex = panel.captureHexView.State();
+        ASSERT_EQ(hex.rowBytes, 16);
+        ASSERT_EQ(frames[1][15], 'd');
+        CRect client;
+        panel.captureHexView.GetClientRect(&client);
+        const int lastCharacter = hex.contentRect.left + hex.asciiX + 15 * hex.charWidth - hex.hScroll;
+        EXPECT_LE(lastCharacter + hex.charWidth, client.right) << "the 16th byte's character lies in the view";
+        const RECT cell{lastCharacter, hex.contentRect.top, lastCharacter + hex.charWidth,
+                        hex.contentRect.top + hex.lineHeight};
+        const support::gui::Picture picture = support::gui::CaptureWindow(panel.captureHexView.GetSafeHwnd());
+        EXPECT_GT(picture.Count(hex.asciiText, cell), 0) << "the 16th byte's character is drawn";
+
+        CTreeTableCtrl& tree = panel.captureInfoTree;
+        const int nameWidth = static_cast<int>(tree.SendMessage(TLM_GETCOLUMNWIDTH, 0, 0));
+        const int valueWidth = static_cast<int>(tree.SendMessage(TLM_GETCOLUMNWIDTH, 1, 0));
+        CRect treeClient;
+        tree.GetClientRect(&treeClient);
+        EXPECT_LE(nameWidth + valueWidth, treeClient.Width()) << "both columns in the tree";
+        CClientDC dc(&tree);
+        CFont* font = tree.GetFont();
+        CFont* before = font ? dc.SelectObject(font) : nullptr;
+        const std::vector<std::wstring> rows = TreeRows(panel);
+        ASSERT_TRUE(Has(rows, L"Ethernet II|00-1C-7E-5D-00-A0 > 00-1C-7E-5D-01-A0"));
+        for (const std::wstring& row : rows) {
+            const std::wstring value = row.substr(row.find(L'|') + 1);
+            SIZE size = {};
+            ::GetTextExtentPoint32W(dc.GetSafeHdc(), value.c_str(), static_cast<int>(value.size()), &size);
+            EXPECT_LT(4 + size.cx, valueWidth) << "the value shows whole: " << row;
+        }
+        if (before) dc.SelectObject(before);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, CaptureLayoutTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Japanese" : "English"; });
 
 // A capture on the demonstration's traffic: every frame the tester caught is a row, in the order
 // caught. The demonstration numbers the frames it hands the capture from 0: a UDP frame carries its
