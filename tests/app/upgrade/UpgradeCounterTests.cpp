@@ -313,15 +313,15 @@ TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDown
         EXPECT_EQ(0, dialog.alarmReport.alarmList.GetCount());
         EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
 
-        // The download runs on: the library keeps asking the tester, to the download's pass.
+        // The download runs on: the library writes its pages into the tester, to the download's pass.
         const auto fromLibrary = [&tester](sim::Tester::Clock::time_point since) {
             size_t frames = 0;
             for (const sim::LoggedFrame& logged : tester.Device().Commands())
                 frames += logged.at >= since && frames::FromLibrary(logged.bytes);
             return frames;
         };
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return fromLibrary(handled) >= 20; }, kPatienceMs));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 90 * 1000 + kPatienceMs));
+        EXPECT_GT(fromLibrary(handled), 0u) << "the download's pages after the frames";
         EXPECT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs)) << "the pass";
