@@ -13,3 +13,14 @@ void CAlarmSetup::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CAlarmSetup::OnClear() { alarmList.ResetContent(); }
+
+BOOL CAlarmSetup::OnInitDialog() {
+    CDialog::OnInitDialog();
+    Retext();
+    return TRUE;
+}
+
+void CAlarmSetup::Retext() {
+    CString note;
+    if (GetSafeHwnd() && note.LoadString(IDS_ALARM_PORTS)) SetDlgItemText(IDC_ALARM_PORTS, note);
+}

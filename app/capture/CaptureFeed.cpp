@@ -4,78 +4,53 @@
 
 namespace capture {
 
+namespace {
+
+// The rows' bytes are kept in blocks of this size (a larger frame has a block of its own), so that
+// a long capture is never copied again to grow its storage.
+constexpr size_t kBlockBytes = 1 << 20;
+
+}  // namespace
+
 int CaptureFeed::FirstNew(int lowestCount) {
-    if (lowestCount < nextIndex_) {
-        KeptCapture lost;
-        lost.firstRow = vectorFirstRow_;
-        lost.offsets.assign(static_cast<size_t>(nextIndex_) + 1, 0);
-        lost.lengths.assign(static_cast<size_t>(nextIndex_), 0);
-        kept_.push_back(std::move(lost));
-        vectorFirstRow_ += nextIndex_;
-        nextIndex_ = 0;
-    }
+    if (lowestCount < nextIndex_) nextIndex_ = 0;
     return nextIndex_;
 }
 
-void CaptureFeed::Add(int count, size_t held) {
-    const int present = static_cast<int>(std::min(static_cast<size_t>(std::max(count, 0)), held));
-    nextIndex_ = std::max(nextIndex_, present);
-}
-
-void CaptureFeed::Keep(const BrevixC_CaptureVector& records) {
-    const size_t rows = std::min(static_cast<size_t>(nextIndex_), records.size());
-    if (nextIndex_ > 0) {
-        KeptCapture capture;
-        capture.firstRow = vectorFirstRow_;
-        size_t total = 0;
-        for (size_t i = 0; i < rows; ++i) total += records[i].data ? records[i].length : 0;
-        // Sized once: the copy is as large as the capture, and growing it would copy it again.
-        capture.bytes.reserve(total);
-        capture.offsets.reserve(static_cast<size_t>(nextIndex_) + 1);
-        capture.lengths.reserve(static_cast<size_t>(nextIndex_));
-        for (size_t i = 0; i < static_cast<size_t>(nextIndex_); ++i) {
-            capture.offsets.push_back(capture.bytes.size());
-            const BrevixC_PKTCAP_Content_S* record = i < rows ? &records[i] : nullptr;
-            capture.lengths.push_back(record ? record->length : 0);
-            if (record && record->data) capture.bytes.insert(capture.bytes.end(), record->data, record->data + record->length);
+void CaptureFeed::Add(const BrevixC_CaptureVector& records) {
+    for (const BrevixC_PKTCAP_Content_S& record : records) {
+        Placed placed;
+        placed.length = record.length;
+        placed.stored = record.data ? record.length : 0;
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < placed.stored) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max<size_t>(kBlockBytes, placed.stored));
         }
-        capture.offsets.push_back(capture.bytes.size());
-        kept_.push_back(std::move(capture));
+        std::vector<uint8_t>& block = blocks_.back();
+        placed.block = static_cast<uint32_t>(blocks_.size() - 1);
+        placed.offset = static_cast<uint32_t>(block.size());
+        if (placed.stored) block.insert(block.end(), record.data, record.data + placed.stored);
+        rows_.push_back(placed);
+        ++nextIndex_;
     }
-    vectorFirstRow_ += nextIndex_;
-    nextIndex_ = 0;
 }
 
-bool CaptureFeed::Row(int row, const BrevixC_CaptureVector& records, size_t most, CaptureRow& frame) const {
+bool CaptureFeed::Row(int row, size_t most, CaptureRow& frame) const {
     if (row < 0 || row >= RowCount()) return false;
+    const Placed& placed = rows_[static_cast<size_t>(row)];
     frame.number = row + 1;
+    frame.length = placed.length;
     frame.bytes.clear();
-    if (InVector(row)) {
-        const size_t index = static_cast<size_t>(row - vectorFirstRow_);
-        frame.length = 0;
-        if (index >= records.size()) return true;
-        const BrevixC_PKTCAP_Content_S& record = records[index];
-        frame.length = record.length;
-        if (record.data) frame.bytes.assign(record.data, record.data + std::min<size_t>(record.length, most));
-        return true;
+    if (placed.stored) {
+        const uint8_t* begin = blocks_[placed.block].data() + placed.offset;
+        frame.bytes.assign(begin, begin + std::min<size_t>(placed.stored, most));
     }
-    const auto capture = std::upper_bound(kept_.begin(), kept_.end(), row,
-                                          [](int at, const KeptCapture& kept) { return at < kept.firstRow; }) - 1;
-    const size_t index = static_cast<size_t>(row - capture->firstRow);
-    frame.length = capture->lengths[index];
-    const size_t begin = capture->offsets[index];
-    const size_t end = begin + std::min(capture->offsets[index + 1] - begin, most);
-    frame.bytes.assign(capture->bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                       capture->bytes.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
 }
 
 size_t CaptureFeed::KeptBytes() const {
-    size_t bytes = kept_.capacity() * sizeof(KeptCapture);
-    for (const KeptCapture& capture : kept_) {
-        bytes += capture.bytes.capacity() + capture.offsets.capacity() * sizeof(size_t) +
-                 capture.lengths.capacity() * sizeof(uint32_t);
-    }
+    size_t bytes = blocks_.capacity() * sizeof(std::vector<uint8_t>) + rows_.capacity() * sizeof(Placed);
+    for (const std::vector<uint8_t>& block : blocks_) bytes += block.capacity();
     return bytes;
 }
 

@@ -1,10 +1,9 @@
 // One port's capture list over the library's capture vector. Each capture report says how many
-// records the vector holds; the rows of the capture in the vector are those records, read in place,
-// so a frame is held once, by the library. The library empties the vector when a capture starts:
-// before this program starts one, the rows of the capture in the vector are copied out (Keep), and
-// only those copies stay with the program. A report below the position reached belongs to a capture
-// started elsewhere: its records are taken from the start again, and the rows of the capture before
-// it, whose records went without being kept, keep their numbers but lose their bytes.
+// records the vector holds; the records not taken yet are copied out of the vector as the reports
+// come, and each row keeps its copy for the life of the program, whatever the library does with the
+// vector afterwards (a new capture or a new connection empties it). A report below the position
+// reached belongs to a capture started since: its records are taken from the vector's start again,
+// and the rows before them stay as they were.
 #pragma once
 
 #include "BrevixCCapture.h"
@@ -23,40 +22,35 @@ struct CaptureRow {
 
 class CaptureFeed {
 public:
-    // Where the records not shown yet begin, once reports have said the vector held as few as
+    // Where the records not taken yet begin in the vector, once reports have said it held as few as
     // `lowestCount` records.
     int FirstNew(int lowestCount);
-    // Reports said the vector holds `count` records; it holds `held` (fewer only when emptied
-    // since): those not shown yet become rows.
-    void Add(int count, size_t held);
-    // Before this program has the vector emptied for a new capture: the rows of `records` (the
-    // vector, read under the library's mutex) become the program's own, and the new capture's
-    // records are taken from the start.
-    void Keep(const BrevixC_CaptureVector& records);
+    // The vector's records from FirstNew's position on, copied out of it: each becomes a row.
+    void Add(const BrevixC_CaptureVector& records);
+    // Before this program has the vector emptied for a new capture: its next records are taken from
+    // the start.
+    void StartAgain() { nextIndex_ = 0; }
 
-    // Whether a row's frame is read from the vector (Row's `records`) or from the kept copies.
-    bool InVector(int row) const { return row >= vectorFirstRow_ && row < RowCount(); }
-    // A row's frame with at most `most` of its bytes; false for no such row. `records` is the vector,
-    // read under the library's mutex, for a row InVector says is there.
-    bool Row(int row, const BrevixC_CaptureVector& records, size_t most, CaptureRow& frame) const;
+    // A row's frame with at most `most` of its bytes; false for no such row.
+    bool Row(int row, size_t most, CaptureRow& frame) const;
 
     int NextIndex() const { return nextIndex_; }
-    int RowCount() const { return vectorFirstRow_ + nextIndex_; }
-    // The storage of the kept copies.
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    // The storage of the rows' copies.
     size_t KeptBytes() const;
 
 private:
-    // The rows of one capture the program kept: their bytes end to end.
-    struct KeptCapture {
-        int firstRow = 0;
-        std::vector<uint8_t> bytes;
-        std::vector<size_t> offsets;    // where each row's bytes begin, and the end
-        std::vector<uint32_t> lengths;  // each record's byte length
+    // Where a row's bytes are: the rows' bytes lie end to end in blocks that are never moved.
+    struct Placed {
+        uint32_t block = 0;
+        uint32_t offset = 0;
+        uint32_t stored = 0;  // bytes held
+        uint32_t length = 0;  // the record's byte length
     };
-    // Rows [vectorFirstRow_, vectorFirstRow_ + nextIndex_) are the vector's records from 0.
-    int vectorFirstRow_ = 0;
+    std::vector<std::vector<uint8_t>> blocks_;
+    std::vector<Placed> rows_;
+    // The vector's records [0, nextIndex_) are rows already.
     int nextIndex_ = 0;
-    std::vector<KeptCapture> kept_;
 };
 
 }  // namespace capture

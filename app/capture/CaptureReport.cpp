@@ -40,26 +40,13 @@ constexpr UINT WM_TAKE_CAPTURE_REPORTS = WM_APP + 0x130;
 constexpr DWORD kTreeStyles = 0x1087;
 constexpr DWORD kTreeExtendedStyle = 0x80000;
 constexpr int kTreeColumnWidth = 200;
+// Room left beside the tree's columns for its vertical scroll bar.
+constexpr int kTreeScrollRoom = 24;
+// The height a splitter leaves each pane beside it.
+constexpr int kLeastPaneHeight = 40;
 
-// Sides of CSplitterBar::ChangeWidth and ChangeHeight.
-constexpr int kRightEdge = 1, kLeftEdge = 2, kBottomEdge = 3, kTopEdge = 4;
-
-// Runs `read` on the port's capture vector while holding the library's mutex "Mutex", under which
-// its upload threads append to the vector: meanwhile it holds whole records and stays where it is.
-// False when the mutex is not there.
-template <typename Read>
-bool ReadCaptureVector(int port, Read read) {
-    HANDLE mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Mutex");
-    if (!mutex) return false;
-    const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-    const bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    if (held) {
-        read(static_cast<const BrevixC_CaptureVector&>(capture_buffer[port]));
-        ::ReleaseMutex(mutex);
-    }
-    ::CloseHandle(mutex);
-    return held;
-}
+// Sides of CSplitterBar::ChangeHeight.
+constexpr int kBottomEdge = 3, kTopEdge = 4;
 
 // The hex text of bytes [first, first + count) of a frame, or of those of them it has, without the
 // space after the last.
@@ -99,8 +86,12 @@ BOOL CCaptureReport::OnInitDialog() {
                            this, IDC_CAPTURE_INFO_TREE);
     // In the placeholder's place in the Tab order too: between the frame list and the hex view.
     captureInfoTree.SetWindowPos(GetDlgItem(treePlaceholderId_), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The values take the rest of the page's width: an Ethernet header's two addresses show whole.
+    CRect treeClient;
+    captureInfoTree.GetClientRect(&treeClient);
     captureInfoTree.InsertColumn(0, L"Item Name", LVCFMT_LEFT, kTreeColumnWidth);
-    captureInfoTree.InsertColumn(1, L"Value", LVCFMT_LEFT, kTreeColumnWidth);
+    captureInfoTree.InsertColumn(1, L"Value", LVCFMT_LEFT,
+                                 std::max(kTreeColumnWidth, treeClient.Width() - kTreeColumnWidth - kTreeScrollRoom));
     captureInfoTree.SetExtendedStyle(kTreeExtendedStyle);
 
     captureList.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -114,7 +105,7 @@ BOOL CCaptureReport::OnInitDialog() {
     captureList.InsertColumn(4, L"Type", LVCFMT_LEFT, w / 13);
     captureList.InsertColumn(5, L"Data", LVCFMT_LEFT, w / 3 + 62);
 
-    // A fixed font small enough for a 16-byte row beside the tree.
+    // A fixed font: a 16-byte row with its characters takes about three quarters of the page's width.
     LOGFONTW font = {};
     font.lfHeight = -11;
     font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
@@ -129,13 +120,22 @@ BOOL CCaptureReport::OnInitDialog() {
 
     ShowCaptureButtons();
 
-    verticalSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_VERTICAL), this,
-                            IDC_CAPTURE_SPLIT_VERTICAL);
-    verticalSplitter.SetRange(250, 200, -1);
-    horizontalSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_HORIZONTAL), this,
-                              IDC_CAPTURE_SPLIT_HORIZONTAL);
-    horizontalSplitter.SetRange(150, 100, -1);
+    treeHexSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_TREE_HEX), this,
+                           IDC_CAPTURE_SPLIT_TREE_HEX);
+    listSplitter.Create(WS_CHILD | WS_VISIBLE, TakePlaceOf(IDC_CAPTURE_SPLIT_LIST), this, IDC_CAPTURE_SPLIT_LIST);
+    SetSplitterRanges();
     return TRUE;
+}
+
+void CCaptureReport::SetSplitterRanges() {
+    const auto heightOf = [](CWnd& pane) {
+        CRect rect;
+        pane.GetWindowRect(&rect);
+        return rect.Height();
+    };
+    const int list = heightOf(captureList), tree = heightOf(captureInfoTree), hex = heightOf(captureHexView);
+    listSplitter.SetRange(std::max(0, list - kLeastPaneHeight), std::max(0, tree - kLeastPaneHeight), -1);
+    treeHexSplitter.SetRange(std::max(0, tree - kLeastPaneHeight), std::max(0, hex - kLeastPaneHeight), -1);
 }
 
 CRect CCaptureReport::TakePlaceOf(UINT placeholderId) {
@@ -164,18 +164,16 @@ BOOL CCaptureReport::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
 }
 
 void CCaptureReport::OnSplitterMoved(UINT id, int delta) {
-    if (id == IDC_CAPTURE_SPLIT_VERTICAL) {
-        CSplitterBar::ChangeWidth(&captureHexView, -delta, kLeftEdge);
-        CSplitterBar::ChangeWidth(&captureInfoTree, delta, kRightEdge);
-    } else if (id == IDC_CAPTURE_SPLIT_HORIZONTAL) {
+    if (id == IDC_CAPTURE_SPLIT_TREE_HEX) {
+        CSplitterBar::ChangeHeight(&captureInfoTree, delta, kBottomEdge);
+        CSplitterBar::ChangeHeight(&captureHexView, -delta, kTopEdge);
+    } else if (id == IDC_CAPTURE_SPLIT_LIST) {
         CSplitterBar::ChangeHeight(&captureList, delta, kBottomEdge);
-        for (CWnd* below : {static_cast<CWnd*>(&captureHexView), static_cast<CWnd*>(&captureInfoTree),
-                            static_cast<CWnd*>(&verticalSplitter)}) {
-            CSplitterBar::ChangeHeight(below, -delta, kTopEdge);
-        }
+        CSplitterBar::ChangeHeight(&captureInfoTree, -delta, kTopEdge);
     } else {
         return;
     }
+    SetSplitterRanges();
     Invalidate();
     UpdateWindow();
 }
@@ -184,10 +182,10 @@ void CCaptureReport::OnStartCapture() {
     if (run_ != Run::Idle || IsDemoMode()) return;
     limitReached_ = false;
     ShowLimitNote();
-    // The start empties the port's vector: the rows read from it become the program's own first,
-    // and its next records are this capture's.
-    ReadCaptureVector(port_, [this](const BrevixC_CaptureVector& records) { feed_.Keep(records); });
-    cachedRow_ = -1;
+    // The start empties the port's vector: the reports still to take are the last capture's, and
+    // the vector's next records are this capture's.
+    if (reportsPending_) OnTakeReports(0, 0);
+    feed_.StartAgain();
     if (BrevixC_StartRxCapture(static_cast<uint8_t>(port_), kCaptureIntoTester, 0) != 1) return;
     run_ = Run::Capturing;
     ShowCaptureButtons();
@@ -296,16 +294,17 @@ void CCaptureReport::OnCaptureReport(int count) {
     if (!reportsPending_) OnTakeReports(0, 0);
 }
 
-// The rows are the vector's records in place: a report costs a look at the vector's size, and the
-// library's mutex, for which its receive thread waits with every frame, is held for that alone.
+// The records not taken yet are copied out of the vector, each once: the library's mutex, for which
+// its receive thread waits with every frame, is held for the new records alone.
 LRESULT CCaptureReport::OnTakeReports(WPARAM, LPARAM) {
     reportsPending_ = false;
     const int first = feed_.FirstNew(lowestCount_);
-    cachedRow_ = -1;
     if (lastCount_ > first) {
-        size_t held = 0;
-        ReadCaptureVector(port_, [&held](const BrevixC_CaptureVector& records) { held = records.size(); });
-        feed_.Add(lastCount_, held);
+        BrevixC_CaptureVector records;
+        if (BrevixC_CopyCaptureRecords(static_cast<uint8_t>(port_), static_cast<size_t>(first),
+                                       static_cast<size_t>(lastCount_), records)) {
+            feed_.Add(records);
+        }
     }
     const bool ended = run_ == Run::Uploading && feed_.NextIndex() >= uploadFrames_;
     if (ended) EndUpload();
@@ -331,14 +330,7 @@ void CCaptureReport::ShowRows(bool now) {
 
 const capture::CaptureRow* CCaptureReport::FrameOf(int row) const {
     if (row == cachedRow_) return &cachedFrame_;
-    bool found = false;
-    if (feed_.InVector(row)) {
-        ReadCaptureVector(port_, [&](const BrevixC_CaptureVector& records) {
-            found = feed_.Row(row, records, static_cast<size_t>(-1), cachedFrame_);
-        });
-    } else {
-        found = feed_.Row(row, BrevixC_CaptureVector(), static_cast<size_t>(-1), cachedFrame_);
-    }
+    const bool found = feed_.Row(row, static_cast<size_t>(-1), cachedFrame_);
     cachedRow_ = found ? row : -1;
     return found ? &cachedFrame_ : nullptr;
 }

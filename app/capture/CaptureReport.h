@@ -3,7 +3,9 @@
 // frame's bytes in the hex view and its decoded headers in the tree below; Start Capture and Stop
 // Capture run the port's capture in the tester and have it uploaded; Start Capture waits for the
 // upload's last frame (a new capture would cut it short) and stays off in demo mode, where there is
-// no tester. Two splitters share the room between the list, the tree and the hex view.
+// no tester. The list, the tree and the hex view lie one under the other, each the page's whole width
+// (so that a frame's 16-byte lines with their characters and the decoded values show whole); two
+// splitters share the height between them.
 #pragma once
 
 #include <framework/Framework.h>
@@ -22,8 +24,8 @@ public:
     CListCtrl captureList;
     CHexEditWnd captureHexView;
     CTreeTableCtrl captureInfoTree;
-    CSplitterBar verticalSplitter;    // 1181, between the tree and the hex view
-    CSplitterBar horizontalSplitter;  // 1182, under the list
+    CSplitterBar treeHexSplitter;  // 1181, between the tree and the hex view
+    CSplitterBar listSplitter;     // 1182, under the list
 
     // A capture report of this panel's port: the library's vector holds `count` records. The rows
     // for the records not shown yet are added once the reports queued behind this one are in, so
@@ -57,6 +59,8 @@ private:
     // The list's text of a row's cell, at most `capacity` characters with the terminator.
     void CellText(int row, int column, wchar_t* text, int capacity) const;
     void OnSplitterMoved(UINT id, int delta);
+    // Each splitter's drag range: it leaves the panes above and below it some height.
+    void SetSplitterRanges();
     void FillInfoTree(const std::vector<uint8_t>& frame);
     // The frames the tester holds, read from its block count (its capacity while it refuses
     // frames); false when it did not answer.

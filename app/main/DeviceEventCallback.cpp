@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -23,9 +24,12 @@ std::deque<HostMessage> g_queue;
 }  // namespace
 
 bool IsHandledHostMessage(const uint8_t* message, size_t length) {
-    // The library hands over raw frames of other EtherTypes too, unmarked; only its own messages
-    // carry 04 FF where a frame has its EtherType.
-    if (message == nullptr || length < 16 || message[12] != 0x04 || message[13] != 0xFF) return false;
+    // The library hands over raw frames of other EtherTypes too, unmarked, and on the wire 04 FF
+    // is an ordinary length: only the whole header of its own messages, both addresses and 04 FF,
+    // makes a message.
+    static constexpr uint8_t kHeader[14] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66,
+                                            0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF};
+    if (message == nullptr || length < 16 || std::memcmp(message, kHeader, sizeof kHeader) != 0) return false;
     switch (static_cast<uint16_t>(message[14] << 8 | message[15])) {
     case BREVIXC_MSG_CAPTURE:
     case BREVIXC_MSG_LINK_STATUS:

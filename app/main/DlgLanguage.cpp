@@ -147,4 +147,5 @@ void CVorel_TAP_Test3Dlg::RetextAll() {
                         ResourceText(IDS_MODEL), ResourceText(IDS_FIRMWARE));
     captureA.Retext();
     captureB.Retext();
+    alarmReport.Retext();
 }

@@ -55,6 +55,7 @@
 #define IDC_ALARM_LIST 1097
 #define IDC_ALARM_CLEAR 1001
 #define IDC_ALARM_SAVE 1002
+#define IDC_ALARM_PORTS 1003
 #define IDC_UPGRADE_PROGRESS 1185
 #define IDC_UPGRADE_PATH 1186
 #define IDC_UPGRADE_BROWSE 1187
@@ -105,6 +106,8 @@
 // Strings (the language switch rewrites 1503-1535).
 // A capture that filled the tester's store (its capacity in frames, grouped).
 #define IDS_CAPTURE_LIMIT 1545
+// Under the alarm report: which port each port line names.
+#define IDS_ALARM_PORTS 1546
 #define IDS_CLEAR_QUESTION 1501
 #define IDS_QUIT_QUESTION 1502
 #define IDS_RECONNECT 1503

@@ -12,7 +12,7 @@
 //     most 2x). The simulated tester lives in this process: its store, full before Stop Capture, is
 //     emptied by the upload, so the growth printed leaves it out. The growth is split into the
 //     library's vectors (the frames' blocks, each counted once however many records point at it,
-//     and the records themselves), the program's rows (the copies it keeps of earlier captures)
+//     and the records themselves), the program's rows (its own copy of every frame it lists)
 //     and the rest.
 
 #include "BrevixCAPI.h"

@@ -1,9 +1,9 @@
-// The capture list's rows over the library's capture vector across reports and captures: the
-// capture in the vector read in place, the earlier ones from the copies kept before each start.
+// The capture list's rows copied out of the library's capture vector across reports and captures.
 #include "capture/CaptureFeed.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -28,77 +28,92 @@ BrevixC_CaptureVector Capture(uint8_t capture, int frames) {
     return vector;
 }
 
-// Each row's number and bytes, `records` being the vector.
-std::vector<std::vector<uint8_t>> Rows(const CaptureFeed& feed, const BrevixC_CaptureVector& records) {
+// Each row's number and bytes.
+std::vector<std::vector<uint8_t>> Rows(const CaptureFeed& feed) {
     std::vector<std::vector<uint8_t>> rows;
     for (int row = 0; row < feed.RowCount(); ++row) {
         CaptureRow frame;
-        EXPECT_TRUE(feed.Row(row, records, 100, frame));
+        EXPECT_TRUE(feed.Row(row, 100, frame));
         EXPECT_EQ(frame.number, row + 1);
         rows.push_back(frame.bytes);
     }
     return rows;
 }
 
+// The records [first, end) of the vector, as the library's copy gives them.
+BrevixC_CaptureVector Copy(const BrevixC_CaptureVector& records, int first, int end) {
+    return BrevixC_CaptureVector(records.begin() + first, records.begin() + std::min<size_t>(end, records.size()));
+}
+
 TEST(CaptureFeed, EachReportAddsTheRecordsAfterThoseShown) {
     CaptureFeed feed;
     const BrevixC_CaptureVector records = Capture(1, 5);
     EXPECT_EQ(feed.FirstNew(2), 0);
-    feed.Add(2, records.size());
+    feed.Add(Copy(records, 0, 2));
     EXPECT_EQ(feed.FirstNew(5), 2);
-    feed.Add(5, records.size());
+    feed.Add(Copy(records, 2, 5));
     EXPECT_EQ(feed.RowCount(), 5);
-    EXPECT_TRUE(feed.InVector(4));
-    EXPECT_EQ(Rows(feed, records), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
+    EXPECT_EQ(Rows(feed), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
     CaptureRow beyond;
-    EXPECT_FALSE(feed.Row(5, records, 100, beyond));
+    EXPECT_FALSE(feed.Row(5, 100, beyond));
 }
 
-// Before a capture this program starts, the rows in the vector are copied out; the new capture's
-// records follow them, numbered on, even when the vector held fewer than a report said.
-TEST(CaptureFeed, KeptRowsStayWhenTheVectorHoldsTheNextCapture) {
+// The rows are copies: the vector emptied or refilled (a new capture, a new connection) leaves them
+// as they were, and the next capture's records follow them, numbered on.
+TEST(CaptureFeed, RowsKeepTheirBytesWhateverBecomesOfTheVector) {
     CaptureFeed feed;
-    feed.Add(3, 3);
-    feed.Keep(Capture(1, 3));
-    EXPECT_FALSE(feed.InVector(2));
+    {
+        BrevixC_CaptureVector first = Capture(1, 3);
+        feed.Add(Copy(first, 0, 3));
+        first.clear();
+    }
+    feed.StartAgain();
     EXPECT_EQ(feed.FirstNew(4), 0);
     const BrevixC_CaptureVector second = Capture(2, 2);
-    feed.Add(4, second.size());
-    EXPECT_EQ(Rows(feed, second), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}));
-    feed.Keep(second);
-    EXPECT_EQ(Rows(feed, BrevixC_CaptureVector()).back(), (std::vector<uint8_t>{2, 1}));
+    feed.Add(Copy(second, 0, 4));
+    EXPECT_EQ(Rows(feed), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}));
     CaptureRow whole;
-    ASSERT_TRUE(feed.Row(4, BrevixC_CaptureVector(), static_cast<size_t>(-1), whole));
+    ASSERT_TRUE(feed.Row(4, static_cast<size_t>(-1), whole));
     EXPECT_EQ(whole.bytes, (std::vector<uint8_t>{2, 1}));
 }
 
-// A count below the position reached is a capture started elsewhere: the records before it went
-// without being kept, so their rows keep their numbers but have no bytes any more.
+// A count below the position reached is a capture started elsewhere: its records are taken from
+// the vector's start, after the rows already there, which keep their bytes.
 TEST(CaptureFeed, CountBelowThePositionIsANewCaptureTakenFromItsStart) {
     CaptureFeed feed;
-    feed.Add(6, 6);
+    feed.Add(Capture(1, 6));
     EXPECT_EQ(feed.FirstNew(2), 0);
-    const BrevixC_CaptureVector second = Capture(2, 2);
-    feed.Add(2, second.size());
-    const auto rows = Rows(feed, second);
+    feed.Add(Capture(2, 2));
+    const auto rows = Rows(feed);
     ASSERT_EQ(rows.size(), 8u);
-    EXPECT_TRUE(rows[5].empty());
+    EXPECT_EQ(rows[5], (std::vector<uint8_t>{1, 5}));
     EXPECT_EQ(rows[6], (std::vector<uint8_t>{2, 0}));
 }
 
+// Frames past a block's end start the next block; a frame larger than a block has one of its own.
 TEST(CaptureFeed, ARowGivesTheBytesAskedForAndARecordWithoutBytesItsLength) {
     CaptureFeed feed;
     BrevixC_CaptureVector frames = Capture(3, 1);
     frames.emplace_back();
     frames[1].length = 60;
-    feed.Add(2, frames.size());
+    BrevixC_PKTCAP_Content_S large;
+    large.length = (1u << 20) + 7;
+    large.data = static_cast<uint8_t*>(std::malloc(large.length));
+    for (uint32_t i = 0; i < large.length; ++i) large.data[i] = static_cast<uint8_t>(i * 13);
+    frames.push_back(large);
+    frames.push_back(Record(3, 9));
+    feed.Add(frames);
     CaptureRow row;
-    ASSERT_TRUE(feed.Row(0, frames, 1, row));
+    ASSERT_TRUE(feed.Row(0, 1, row));
     EXPECT_EQ(row.bytes, std::vector<uint8_t>{3});
     EXPECT_EQ(row.length, 2u);
-    ASSERT_TRUE(feed.Row(1, frames, 100, row));
+    ASSERT_TRUE(feed.Row(1, 100, row));
     EXPECT_TRUE(row.bytes.empty());
     EXPECT_EQ(row.length, 60u);
+    ASSERT_TRUE(feed.Row(2, static_cast<size_t>(-1), row));
+    EXPECT_EQ(row.bytes, std::vector<uint8_t>(large.data, large.data + large.length));
+    ASSERT_TRUE(feed.Row(3, 100, row));
+    EXPECT_EQ(row.bytes, (std::vector<uint8_t>{3, 9}));
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include "sim/CaptureEngine.h"
 #include "sim/DemoTraffic.h"
 #include "sim/PortPeers.h"
+#include "sim/TesterControl.h"
+#include "support/Environment.h"
 #include "support/gui/Input.h"
 #include "support/gui/Picture.h"
 #include "support/gui/Pump.h"
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
+#include "treetable/TreeTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -59,6 +63,25 @@ std::vector<sim::Bytes> Frames(uint32_t first, int count) {
         frames.push_back(frame);
     }
     return frames;
+}
+
+// A frame of the network under test whose bytes 12-15 read like a message of the library's of
+// `type` (on the wire 04 FF is an 802.3 length): the addresses of two hosts of that network, then
+// 16-bit `first` at 16 and 32-bit `value` at 18 and at 22.
+sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t first, uint32_t value) {
+    sim::Bytes frame(60, 0);
+    std::copy(kStation.begin(), kStation.end(), frame.begin());
+    std::copy(kPartner.begin(), kPartner.end(), frame.begin() + 6);
+    frame[12] = 0x04;
+    frame[13] = 0xFF;
+    frame[14] = uint8_t(type >> 8);
+    frame[15] = uint8_t(type);
+    frame[16] = uint8_t(first);
+    frame[17] = uint8_t(first >> 8);
+    for (size_t at : {size_t{18}, size_t{22}}) {
+        for (int i = 0; i < 4; ++i) frame[at + i] = uint8_t(value >> (8 * i));
+    }
+    return frame;
 }
 
 std::wstring Hex(const sim::Bytes& bytes, size_t first, size_t count) {
@@ -243,6 +266,12 @@ protected:
         return reads;
     }
 
+    // Runs the checks on the shown dialog, then ends it through File, Exit whatever they found.
+    static void RunThenExit(CVorel_TAP_Test3Dlg& dialog, const std::function<void()>& checks) {
+        checks();
+        Exit(dialog);
+    }
+
     static std::wstring Note(CCaptureReport& panel) {
         return support::gui::WindowText(panel.GetDlgItem(IDC_CAPTURE_NOTE)->GetSafeHwnd());
     }
@@ -310,6 +339,95 @@ TEST_F(CapturePanelTest, CapturesInARowLoseNoFrame) {
         all.insert(all.end(), second.begin(), second.end());
         all.insert(all.end(), third.begin(), third.end());
         ExpectRows(panel.captureList, all, panel.Port());
+    });
+}
+
+// A Reconnect after a loss ends the library's connection, which empties its capture vectors: the
+// rows of the last capture keep their frames, in the list, the hex view and the tree, and so after
+// the next capture.
+TEST_F(CapturePanelTest, RowsKeepTheirFramesThroughALossAndReconnect) {
+    StartTester(1);
+    sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
+    BoxAnswers boxes;
+    RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
+        RunThenExit(dialog, [&] {
+            CCaptureReport& panel = OpenCapture(dialog, 0);
+            const std::vector<sim::Bytes> first = Frames(0, 40), second = Frames(100, 25);
+            Capture(panel, first);
+            ExpectRows(panel.captureList, first, panel.Port());
+
+            ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatienceMs));
+            ASSERT_EQ(0u, control.Execute("return").find("ok"));
+            ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs));
+            BrevixC_CaptureVector held;
+            ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, held));
+            EXPECT_TRUE(held.empty()) << "the new connection starts with an empty capture vector";
+
+            ASSERT_TRUE(panel.IsWindowVisible());
+            ExpectRows(panel.captureList, first, panel.Port());
+            ClickRow(panel, first[4]);  // an echo request
+            ASSERT_EQ(panel.captureHexView.GetDataLength(), static_cast<int>(first[4].size()));
+            EXPECT_EQ(sim::Bytes(panel.captureHexView.GetData(), panel.captureHexView.GetData() + first[4].size()),
+                      first[4]);
+            EXPECT_TRUE(Has(TreeRows(panel), L"ICMP|Echo Request"));
+
+            Capture(panel, second);
+            std::vector<sim::Bytes> all = first;
+            all.insert(all.end(), second.begin(), second.end());
+            ExpectRows(panel.captureList, all, panel.Port());
+            ClickRow(panel, first[2]);  // a UDP datagram numbered 2
+            EXPECT_TRUE(Has(TreeRows(panel), L"Source port|49154"));
+        });
+    });
+}
+
+// Port A takes the network's frames to the host from the start: frames there that read like the
+// library's capture report or loss message by their type alone, injected while a capture runs and
+// while its upload comes, add no alarm line and no row and show no box.
+TEST_F(CapturePanelTest, FramesOfTheNetworkThatReadLikeMessagesAreNotTakenForThem) {
+    StartTester(1);
+    BoxAnswers boxes;
+    RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
+        RunThenExit(dialog, [&] {
+            CCaptureReport& panel = OpenCapture(dialog, 0);
+            sim::CaptureEngine& engine = tester_->Captures();
+            sim::PortPeers& peers = tester_->Peers();
+            const std::vector<sim::Bytes> forged = {TypeOnlyForgery(BREVIXC_MSG_CAPTURE, 0, 0x1234),
+                                                    TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, 0, BREVIXC_LOST_DEVICE)};
+            const std::vector<sim::Bytes> frames = Frames(0, 40);
+            ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
+            for (const sim::Bytes& frame : forged) ASSERT_TRUE(peers.Inject(0, frame));
+            for (const sim::Bytes& frame : frames) engine.Receive(0, frame);
+            ClickControl(*panel.GetDlgItem(IDC_CAPTURE_STOP));
+            for (const sim::Bytes& frame : forged) ASSERT_TRUE(peers.Inject(0, frame));
+            // The upload's reports come behind the forged frames on the same wire.
+            ASSERT_TRUE(support::gui::PumpUntil(
+                [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START) && engine.Held(0) == 0; },
+                kPatienceMs));
+            ExpectRows(panel.captureList, frames, panel.Port());
+            const std::vector<std::wstring> lines = support::gui::ListItems(dialog.alarmReport.alarmList.GetSafeHwnd());
+            ASSERT_GE(lines.size(), 2u);
+            ASSERT_EQ(lines.size() % 2, 0u);
+            // Count then port, Port A's or both ports' (which the library reports too), the counts of
+            // Port A's one upload rising to its last.
+            int last = 0;
+            for (size_t i = 0; i < lines.size(); i += 2) {
+                const int count = std::stoi(lines[i]);
+                EXPECT_LE(count, panel.captureList.GetItemCount()) << "line " << i;
+                EXPECT_TRUE(lines[i + 1] == L"0" || lines[i + 1] == L"2") << "line " << i + 1;
+                if (lines[i + 1] != L"0") continue;
+                EXPECT_GE(count, last) << "line " << i;
+                last = count;
+            }
+            EXPECT_EQ(last, panel.captureList.GetItemCount());
+            EXPECT_TRUE(boxes.Boxes().empty()) << "a box: " << (boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].text);
+            EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
+        });
     });
 }
 
@@ -424,7 +542,28 @@ TEST_P(CaptureLimitTest, ACaptureThatFillsTheTesterSaysSo) {
             ASSERT_TRUE(support::gui::PumpUntil(
                 [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START); }, 6 * kPatienceMs))
                 << panel.captureList.GetItemCount() << " rows, " << engine.Held(0) << " held, " << engine.Sent(0) << " sent";
-            EXPECT_GE(panel.captureList.GetItemCount(), 16384);
+            // Exactly the store's frames, once each: the first the port received, the test's frames
+            // numbered from 0 without a gap and the link partner's between them.
+            ASSERT_EQ(panel.captureList.GetItemCount(), 16384);
+            EXPECT_EQ(engine.Sent(0), 16384u);
+            uint32_t next = 0;
+            int partnerRows = 0, wrongRows = 0;
+            for (int row = 0; row < 16384; ++row) {
+                const sim::Bytes bytes = BytesOf(Cell(panel.captureList, row, 5));
+                bool right = false;
+                if (bytes.size() == 64) {
+                    const uint32_t number = uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+                    right = number == next && bytes[63] == uint8_t(63 * 7 + number);
+                    ++next;
+                } else {
+                    right = IsPartnerFrame(bytes, 0);
+                    ++partnerRows;
+                }
+                if (!right && ++wrongRows <= 5) ADD_FAILURE() << "row " << row << " of " << bytes.size() << " bytes";
+            }
+            EXPECT_EQ(wrongRows, 0);
+            EXPECT_EQ(next + static_cast<uint32_t>(partnerRows), 16384u);
+            EXPECT_LT(next, 16400u) << "the frames past the store's capacity were not kept";
             ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
             ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
             EXPECT_EQ(Note(panel), L"") << "a new capture";
@@ -498,6 +637,9 @@ TEST_F(CapturePanelTest, CaptureReportsAddAlarmLinesAndClearEmptiesThem) {
         ChooseMenuCommand(dialog, ID_ALARM);
         ASSERT_TRUE(
             support::gui::PumpUntil([&dialog] { return dialog.alarmReport.IsWindowVisible() != FALSE; }, kPatienceMs));
+        EXPECT_EQ(support::gui::WindowText(dialog.alarmReport.GetDlgItem(IDC_ALARM_PORTS)->GetSafeHwnd()),
+                  L"Each capture report adds two lines: its frame count, then its port (0 Port A, 1 Port B, 2 both "
+                  L"ports).");
         support::gui::PumpFor(300);
         support::gui::SavePng(support::gui::CaptureWindow(dialog.alarmReport.GetSafeHwnd(), false),
                               support::gui::PicturePath(L"vorels-alarm-report"));
@@ -509,8 +651,33 @@ TEST_F(CapturePanelTest, CaptureReportsAddAlarmLinesAndClearEmptiesThem) {
     });
 }
 
-// Dragging the splitters: the vertical bar by +20 narrows the hex view by 20 and widens the tree by
-// 20; the horizontal bar by -30 shortens the list by 30 and lengthens the three below it by 30.
+// The alarm report says which port each port line names in the language chosen, switched while it
+// shows too.
+TEST_F(CapturePanelTest, TheAlarmReportSaysWhichPortEachPortLineNames) {
+    WriteLanguageValue("3", 1);
+    OnCapturePage(0, [this](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        Capture(panel, Frames(0, 8));
+        ChooseMenuCommand(dialog, ID_ALARM);
+        ASSERT_TRUE(
+            support::gui::PumpUntil([&dialog] { return dialog.alarmReport.IsWindowVisible() != FALSE; }, kPatienceMs));
+        const HWND note = dialog.alarmReport.GetDlgItem(IDC_ALARM_PORTS)->GetSafeHwnd();
+        EXPECT_TRUE(::IsWindowVisible(note));
+        EXPECT_EQ(support::gui::WindowText(note),
+                  L"キャプチャ報告ごとに2行が加わります：フレーム数、次にポート（0 ポートA、1 ポートB、2 両ポート）。");
+        support::gui::PumpFor(300);
+        support::gui::SavePng(support::gui::CaptureWindow(dialog.alarmReport.GetSafeHwnd(), false),
+                              support::gui::PicturePath(L"vorels-alarm-report-japanese"));
+        dialog.alarmReport.ShowWindow(SW_HIDE);
+        ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
+        EXPECT_EQ(support::gui::WindowText(note),
+                  L"Each capture report adds two lines: its frame count, then its port (0 Port A, 1 Port B, 2 both "
+                  L"ports).");
+    });
+}
+
+// Dragging the splitters: the bar between the tree and the hex view by +20 lengthens the tree by 20
+// and shortens the hex view by 20; the bar under the list by -30 shortens the list by 30 and
+// lengthens the tree by 30, the hex view staying as it was.
 TEST_F(CapturePanelTest, SplittersShareTheRoomBetweenListTreeAndHexView) {
     OnCapturePage(0, [](CVorel_TAP_Test3Dlg&, CCaptureReport& panel) {
         const auto rectOf = [&panel](CWnd& window) {
@@ -525,22 +692,72 @@ TEST_F(CapturePanelTest, SplittersShareTheRoomBetweenListTreeAndHexView) {
             support::gui::PumpPending();
         };
         const CRect hex = rectOf(panel.captureHexView), tree = rectOf(panel.captureInfoTree);
-        drag(panel.verticalSplitter, 20, 0);
-        EXPECT_EQ(rectOf(panel.captureHexView).Width(), hex.Width() - 20);
-        EXPECT_EQ(rectOf(panel.captureHexView).right, hex.right);
-        EXPECT_EQ(rectOf(panel.captureInfoTree).Width(), tree.Width() + 20);
-        EXPECT_EQ(rectOf(panel.captureInfoTree).left, tree.left);
+        drag(panel.treeHexSplitter, 0, 20);
+        EXPECT_EQ(rectOf(panel.captureHexView).Height(), hex.Height() - 20);
+        EXPECT_EQ(rectOf(panel.captureHexView).bottom, hex.bottom);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).Height(), tree.Height() + 20);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).top, tree.top);
 
-        const CRect list = rectOf(panel.captureList), bar = rectOf(panel.verticalSplitter);
+        const CRect list = rectOf(panel.captureList), bar = rectOf(panel.treeHexSplitter);
         const CRect hexNow = rectOf(panel.captureHexView), treeNow = rectOf(panel.captureInfoTree);
-        drag(panel.horizontalSplitter, 0, -30);
+        drag(panel.listSplitter, 0, -30);
         EXPECT_EQ(rectOf(panel.captureList).Height(), list.Height() - 30);
-        EXPECT_EQ(rectOf(panel.captureHexView).Height(), hexNow.Height() + 30);
         EXPECT_EQ(rectOf(panel.captureInfoTree).Height(), treeNow.Height() + 30);
-        EXPECT_EQ(rectOf(panel.verticalSplitter).Height(), bar.Height() + 30);
-        EXPECT_EQ(rectOf(panel.captureHexView).bottom, hexNow.bottom);
+        EXPECT_EQ(rectOf(panel.captureInfoTree).bottom, treeNow.bottom);
+        EXPECT_EQ(rectOf(panel.captureHexView), hexNow);
+        EXPECT_EQ(rectOf(panel.treeHexSplitter), bar);
     });
 }
+
+// At the program's size a frame's 16-byte lines show whole with their characters, and its decoded
+// values whole, in either language: the hex view's line ends in the 16th byte's character, drawn on
+// the screen, and every value of the tree fits its column, which fits the tree.
+class CaptureLayoutTest : public CapturePanelTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CaptureLayoutTest, AFramesLinesWithTheirCharactersAndItsDecodedValuesShowWhole) {
+    const bool japanese = GetParam();
+    WriteLanguageValue(japanese ? "3" : "0", 1);
+    OnCapturePage(0, [this, japanese](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        const std::vector<sim::Bytes> frames = Frames(0, 10);
+        Capture(panel, frames);
+        ClickRow(panel, frames[1]);  // a VLAN-tagged UDP datagram: its first line ends in 00 64, "d"
+        SavePicture(dialog, japanese ? L"vorels-capture-layout-japanese" : L"vorels-capture-layout");
+
+        const HexEditState& hex = panel.captureHexView.State();
+        ASSERT_EQ(hex.rowBytes, 16);
+        ASSERT_EQ(frames[1][15], 'd');
+        CRect client;
+        panel.captureHexView.GetClientRect(&client);
+        const int lastCharacter = hex.contentRect.left + hex.asciiX + 15 * hex.charWidth - hex.hScroll;
+        EXPECT_LE(lastCharacter + hex.charWidth, client.right) << "the 16th byte's character lies in the view";
+        const RECT cell{lastCharacter, hex.contentRect.top, lastCharacter + hex.charWidth,
+                        hex.contentRect.top + hex.lineHeight};
+        const support::gui::Picture picture = support::gui::CaptureWindow(panel.captureHexView.GetSafeHwnd());
+        EXPECT_GT(picture.Count(hex.asciiText, cell), 0) << "the 16th byte's character is drawn";
+
+        CTreeTableCtrl& tree = panel.captureInfoTree;
+        const int nameWidth = static_cast<int>(tree.SendMessage(TLM_GETCOLUMNWIDTH, 0, 0));
+        const int valueWidth = static_cast<int>(tree.SendMessage(TLM_GETCOLUMNWIDTH, 1, 0));
+        CRect treeClient;
+        tree.GetClientRect(&treeClient);
+        EXPECT_LE(nameWidth + valueWidth, treeClient.Width()) << "both columns in the tree";
+        CClientDC dc(&tree);
+        CFont* font = tree.GetFont();
+        CFont* before = font ? dc.SelectObject(font) : nullptr;
+        const std::vector<std::wstring> rows = TreeRows(panel);
+        ASSERT_TRUE(Has(rows, L"Ethernet II|00-1C-7E-5D-00-A0 > 00-1C-7E-5D-01-A0"));
+        for (const std::wstring& row : rows) {
+            const std::wstring value = row.substr(row.find(L'|') + 1);
+            SIZE size = {};
+            ::GetTextExtentPoint32W(dc.GetSafeHdc(), value.c_str(), static_cast<int>(value.size()), &size);
+            EXPECT_LT(4 + size.cx, valueWidth) << "the value shows whole: " << row;
+        }
+        if (before) dc.SelectObject(before);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, CaptureLayoutTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Japanese" : "English"; });
 
 // A capture on the demonstration's traffic: every frame the tester caught is a row, in the order
 // caught. The demonstration numbers the frames it hands the capture from 0: a UDP frame carries its

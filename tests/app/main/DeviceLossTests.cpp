@@ -18,6 +18,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -142,8 +143,8 @@ TEST_F(DeviceLossTest, ForeignFramesAreNotTakenForHostMessages) {
 // The library's device-lost message (0xFF00, value 255).
 std::vector<uint8_t> LostMessage() {
     std::vector<uint8_t> bytes(BREVIXC_MSG_LENGTH, 0);
-    bytes[12] = 0x04;
-    bytes[13] = 0xFF;
+    const uint8_t header[14] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
     bytes[14] = 0xFF;
     bytes[18] = BREVIXC_LOST_DEVICE;
     return bytes;

@@ -12,8 +12,10 @@
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -23,8 +25,8 @@ namespace {
 
 std::vector<uint8_t> Message(uint16_t type, size_t length = BREVIXC_MSG_LENGTH) {
     std::vector<uint8_t> bytes(length, 0);
-    bytes[12] = 0x04;
-    bytes[13] = 0xFF;
+    const uint8_t header[14] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
     bytes[14] = static_cast<uint8_t>(type >> 8);
     bytes[15] = static_cast<uint8_t>(type);
     return bytes;
@@ -136,19 +138,32 @@ TEST_F(DeviceEventTest, CapturedFramesBecomeRowsOfTheirPortsPanel) {
     sim::FullTester& tester = StartTester(1);
     BoxAnswers boxes;
     RunDialog([&tester](CVorel_TAP_Test3Dlg& dialog) {
+        // The port catches the test's five frames alone.
+        tester.QuietPartners();
         ASSERT_EQ(1, BrevixC_SYS_ChangeToPGMode());
         ASSERT_EQ(1, BrevixC_StartRxCapture(0, 0, 5));
         tester.Captures().ReceiveNumbered(0, 0, 5, 64);
         ASSERT_EQ(1, BrevixC_StopRxCaptureNext(0, 5));
         CListCtrl& rows = dialog.captureA.captureList;
-        ASSERT_TRUE(support::gui::PumpUntil([&rows] { return rows.GetItemCount() >= 5; },
+        // The report of the whole upload, then the rows it brings.
+        const auto lastCount = [&dialog] {
+            const std::vector<std::wstring> lines = support::gui::ListItems(dialog.alarmReport.alarmList);
+            return lines.size() >= 2 ? lines[lines.size() - 2] : std::wstring();
+        };
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return lastCount() == L"5" && rows.GetItemCount() >= 5; },
                                             static_cast<DWORD>(support::kPatience.count())));
+        support::gui::PumpPending();
+        ASSERT_EQ(5, rows.GetItemCount());
         BrevixC_CaptureVector frames;
         ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, frames));
-        ASSERT_GE(frames.size(), 5u);
+        ASSERT_EQ(frames.size(), 5u);
         for (int row = 0; row < 5; ++row) {
             const BrevixC_PKTCAP_Content_S& frame = frames[static_cast<size_t>(row)];
             const std::wstring hex = HexOf(frame.data, frame.length);
+            ASSERT_EQ(64u, frame.length);
+            EXPECT_EQ(static_cast<uint32_t>(row),
+                      uint32_t(frame.data[0]) << 24 | frame.data[1] << 16 | frame.data[2] << 8 | frame.data[3])
+                << "the frame numbered " << row;
             EXPECT_EQ(std::to_wstring(row + 1), std::wstring(rows.GetItemText(row, 0).GetString()));
             EXPECT_EQ(hex.substr(0, 17), std::wstring(rows.GetItemText(row, 1).GetString())) << "destination";
             EXPECT_EQ(hex.substr(18, 17), std::wstring(rows.GetItemText(row, 2).GetString())) << "source";

@@ -11,8 +11,10 @@
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -31,8 +33,8 @@ constexpr uint32_t kSfpEnableB = 0x400000EC;
 // A media selection's progress report (port event 2, value 0) as a library thread hands it over.
 void DeliverDetectionProgress() {
     std::vector<uint8_t> bytes(BREVIXC_MSG_LENGTH, 0);
-    bytes[12] = 0x04;
-    bytes[13] = 0xFF;
+    const uint8_t header[14] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
     bytes[14] = 0xFE;
     bytes[18] = BREVIXC_EVENT_MEDIA_DETECTION;
     std::thread([&bytes] { DeviceEventCallback(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 0); }).join();

@@ -3,7 +3,9 @@
 // rates move, no note stands over them, and a capture brings its frames again; a Windows 7 download
 // holds the once-a-second refresh stopped whatever Update says, until it ends, and the page says so
 // meanwhile; after a download through the registers the page says that the counters are no longer
-// read until a Reconnect.
+// read until a Reconnect; frames of the network under test that read like the library's messages
+// leave such a download running.
+#include "BrevixCPorts.h"
 #include "capture/CaptureIds.h"
 #include "charts/ChartData.h"
 #include "charts/Refresh.h"
@@ -340,6 +342,66 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         EXPECT_EQ(support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT), L"接続済み")
             << "connected again, in the program's language";
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-reconnected");
+    });
+}
+
+// A frame of the network under test whose bytes 12-15 read like a message of the library's of
+// `type` (on the wire 04 FF is an 802.3 length), with 16-bit `value` at 18 and 0 at 20.
+sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t value) {
+    sim::Bytes frame = Frame(0);
+    frame[12] = 0x04;
+    frame[13] = 0xFF;
+    frame[14] = static_cast<uint8_t>(type >> 8);
+    frame[15] = static_cast<uint8_t>(type);
+    frame[18] = static_cast<uint8_t>(value);
+    frame[19] = static_cast<uint8_t>(value >> 8);
+    frame[20] = frame[21] = 0;
+    return frame;
+}
+
+// Frames on Port A (which takes the network's frames to the host from the start) that read like the
+// download's pass or the tester's loss by their type alone leave an FPGA download through the
+// registers running: no box, no alarm line, and the library goes on talking to the tester to the
+// download's end.
+TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDownloadRunning) {
+    const VistaStandIn vista;
+    sim::FullTester& tester = StartTester(1);
+    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 1000);
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+
+        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_FPGA_DOWNLOAD, 6)));
+        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, BREVIXC_LOST_DEVICE)));
+        // A link report asked for now comes behind them on the same wire.
+        constexpr uint16_t kUnset = 0x1234;
+        dialog.portCounterWindow.linkCodeB = kUnset;
+        BrevixC_GetLinkStatus();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return dialog.portCounterWindow.linkCodeB != kUnset; }, kPatienceMs));
+        const auto handled = sim::Tester::Clock::now();
+        EXPECT_TRUE(panel.downloadRunning);
+        EXPECT_TRUE(boxes.Boxes().empty()) << "a box: " << (boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].text);
+        EXPECT_EQ(0, dialog.alarmReport.alarmList.GetCount());
+        EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
+
+        // The download runs on: the library writes its pages into the tester, to the download's pass.
+        const auto fromLibrary = [&tester](sim::Tester::Clock::time_point since) {
+            size_t frames = 0;
+            for (const sim::LoggedFrame& logged : tester.Device().Commands())
+                frames += logged.at >= since && frames::FromLibrary(logged.bytes);
+            return frames;
+        };
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 90 * 1000 + kPatienceMs));
+        EXPECT_GT(fromLibrary(handled), 0u) << "the download's pages after the frames";
+        EXPECT_EQ(0u, boxes.CountWithText(kFpgaFailed));
+        EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs)) << "the pass";
     });
 }
 
