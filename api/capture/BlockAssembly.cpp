@@ -29,6 +29,16 @@ WrapFields ReadWrap(const uint8_t* frame, int32_t machineId) {
     return fields;
 }
 
+bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId) {
+    constexpr size_t kPaddedPayload = 60 - kWrapBytes;
+    constexpr size_t kCheckSequence = 4;
+    if (length <= kWrapBytes || frame[11] > 1) return false;
+    const uint32_t wireLength = ReadWrap(frame, machineId).wireLength;
+    if (wireLength == 0) return false;
+    const size_t most = std::max<size_t>(std::min(wireLength, kLongestWholeFrame), kPaddedPayload) + kCheckSequence;
+    return length - kWrapBytes <= most;
+}
+
 void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32_t machineId, bool lastQueued,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
     if (frame.size() <= kWrapBytes) return;

@@ -26,6 +26,13 @@ WrapFields ReadWrap(const uint8_t* frame, int32_t machineId);
 // Frames longer than this come in chunks when jumbo capture is on, and are dropped when it is off.
 constexpr uint32_t kLongestWholeFrame = 2032;
 
+// Whether a frame with the wrap's addresses can be a wrap the tester sent, by what the wrap's own
+// fields allow: a port of 0 or 1, a frame after the wrap, and no more bytes than the wire length
+// it states (a long frame's part at most 2032 bytes), beyond the padding of a short wrap to 60
+// bytes and a frame check sequence. A frame from the network under test that merely carries the
+// wrap's addresses mostly fails it.
+bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId);
+
 class BlockAssembly {
 public:
     explicit BlockAssembly(bool jumbo) : jumbo_(jumbo) {}

@@ -7,6 +7,7 @@
 #include "capture/CaptureStore.h"
 #include "connection/DeviceMode.h"
 #include "counters/Counters.h"
+#include "identity/Identity.h"
 #include "ports/PortMaps.h"
 #include "protocol/RegisterImages.h"
 #include "protocol/RegisterMap.h"
@@ -221,6 +222,8 @@ int CaptureStart(uint8_t port, uint32_t mode) {
         if (port == p || port == kBothPorts) ++captureStarts[p];
     if (port != kBothPorts) {
         EndCaptureThreads({port});
+        // Entry 2 follows this port's capture alone from now on (Port A's; Port B's starts none).
+        CaptureState(2).bothPorts = 0;
         if (!ResetPortForStart(port, true)) return 0;
         if (mode != 1) BVT_ReplayPortClear(port);
         else ConfigureOwnWrap(port);
@@ -229,6 +232,7 @@ int CaptureStart(uint8_t port, uint32_t mode) {
     }
     EndCaptureThreads({0, 1, 2});
     ResetEntry(2);
+    CaptureState(2).bothPorts = 1;
     ClearCaptureQueue(2);
     BVT_Delay(100);
     ClearCaptureVector(2);
@@ -277,6 +281,7 @@ int InstantStart(uint8_t port, uint8_t enable) {
         return onePort(port);
     }
     ClearCaptureQueue(2);
+    CaptureState(2).bothPorts = 1;
     // Switching forwarding off ends the both-ports forwarding and starts nothing.
     SetBothPortsInstant(enable != 0);
     if (enable && !CaptureThreadRuns(2)) {
@@ -349,10 +354,15 @@ void OnBlockCount(const ReplyBody& body) {
     // One answer a stop-next: a repeated one, or one that came after the stop-next gave up on the
     // tester, would start or end an upload nobody asked for.
     if (!CaptureState(port).awaitingCount.exchange(0)) return;
-    CaptureState(port).deviceCount = int32_t(v >> 16);
-    if (v > 0xFFFF) CaptureState(2).deviceCount = CaptureState(0).deviceCount + CaptureState(1).deviceCount;
+    // A store still marked full after the stop holds its whole capacity.
+    const int32_t held = (v >> 16) == 0xFFFF ? int32_t(Identity::Instance().Row().modelValue) : int32_t(v >> 16);
+    CaptureState(port).deviceCount = held;
+    // Entry 2 counts the frames of the ports it gathers: both of a both-ports capture, else Port A's.
+    if (v > 0xFFFF)
+        CaptureState(2).deviceCount =
+            CaptureState(0).deviceCount + (CaptureState(2).bothPorts ? int32_t(CaptureState(1).deviceCount) : 0);
     CaptureState(2).terminate = 0;
-    if (v > 0xFFFF && (v >> 16) != 0xFFFF && !InTapCapture(port)) {
+    if (v > 0xFFFF && !InTapCapture(port)) {
         CaptureState(port).mode = 0;
         CaptureState(port).terminate = 0;
         CreateCaptureThread(port);

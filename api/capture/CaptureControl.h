@@ -3,6 +3,7 @@
 // the capture threads (UploadThreads).
 
 #include "BrevixCCapture.h"
+#include "runtime/HostMessages.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -33,6 +34,11 @@ int BVT_CancelCapture(uint8_t port);
 // Reads the port's capture status and block count for their hooks; 1 when the tester answered.
 int BVT_ReadCaptureStatus(uint8_t port);
 int SetTapCaptureMode(uint8_t port, uint8_t mode);
+
+// A block upload's 0x0200 report: the entry (16-17 and 18-21), the records held (22-23) and still to
+// come (24-25), each stopping at 0xFFFF, the records held as a whole 32-bit count (26-29; entry 2 of
+// two full stores holds 65,536), and the frames new since the last report (30-33).
+void FillUploadReport(HostMessage& message, int entry, uint32_t held, int32_t remaining, uint32_t fresh);
 
 // Starts the capture thread of an entry unless one runs; false when one runs or none could start.
 bool CreateCaptureThread(int entry);

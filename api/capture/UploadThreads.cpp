@@ -37,13 +37,20 @@ constexpr int kFramesPerHold = 64;
 std::mutex threadGuard;
 WorkerThread threads[kCaptureEntries];
 
-void SendReport(int entry, uint32_t held, uint32_t remaining, uint32_t fresh) {
+void SendReport(int entry, uint32_t held, int32_t remaining, uint32_t fresh) {
+    HostMessage message(BREVIXC_MSG_CAPTURE);
+    FillUploadReport(message, entry, held, remaining, fresh);
+    message.Send(kCaptureMessageLength);
+}
+
+// An instant forwarding's report: the items waiting and the frames sent since the last one.
+void SendInstantReport(int entry, uint32_t waiting, uint32_t sent) {
     HostMessage message(BREVIXC_MSG_CAPTURE);
     message.Put16(16, uint16_t(entry));
     message.Put32(18, uint32_t(entry));
-    message.Put16(22, uint16_t(held));
-    message.Put16(24, uint16_t(remaining));
-    message.Put32(30, fresh);
+    message.Put16(22, uint16_t(waiting));
+    message.Put16(24, 0xFFFF);
+    message.Put32(30, sent);
     message.Send(kCaptureMessageLength);
 }
 
@@ -105,7 +112,7 @@ void InstantUpload(int entry) {
         }
         BVT_Delay(10);
         if (TicksSince(lastReport) > kInstantReportMs) {
-            SendReport(entry, uint32_t(QueuedItems(entry)), 0xFFFF, sent - sentAtReport);
+            SendInstantReport(entry, uint32_t(QueuedItems(entry)), sent - sentAtReport);
             lastReport = GetTickCount();
             sentAtReport = sent;
         }
@@ -154,7 +161,7 @@ void BlockUpload(int entry) {
         const int32_t fresh = assembly.Taken() > takenAtReport ? assembly.Taken() - takenAtReport : 0;
         if (fresh == 0 && assembly.Taken() > 0 && TesterEmptied(entry) && ++idlePeriods >= 2) state.terminate = 1;
         if (held > 0 && (itemTaken || fresh > 0))
-            SendReport(entry, uint32_t(held), uint32_t(total - int32_t(held)), uint32_t(fresh));
+            SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
         takenAtReport = assembly.Taken();
     };
     while (!state.terminate && assembly.Taken() < total) {
@@ -190,22 +197,17 @@ void BlockUpload(int entry) {
         held = capture_buffer[entry].size();
     }
     // The halt waits for its reply, so it goes after "Mutex" is released: the receive thread takes
-    // that mutex for every captured frame. Entry 2 has no register block of its own: it halts the
-    // ports that fed it and whose own upload has ended, never one still uploading (the halt would
-    // cut that upload short) nor an idle one (whose capture may still be filling the tester).
-    if (entry == 2) {
-        for (uint8_t port : {0, 1}) {
-            if (!CaptureState(port).terminate && !CaptureThreadRuns(port)) BVT_ReplayPortHalt(port);
-        }
-    } else {
-        BVT_ReplayPortHalt(uint8_t(entry));
-    }
+    // that mutex for every captured frame. Entry 2 has no register block of its own and halts
+    // nothing: each port that fed it has an upload of its own, which halts the port when it ends. A
+    // second halt from here could only come late, after the port's upload, or after a new capture
+    // of the port had begun.
+    if (entry != 2) BVT_ReplayPortHalt(uint8_t(entry));
     Log("(API)(replyThread)Port ", entry, " terminate = ", int(state.terminate), ", ref_cnt = ", assembly.Taken(),
         ", total_cnt = ", total, ", buf_size = ", held);
     Log("(API)(replyThread)Send Port ", entry, " capture report, BufferPos = ", held, ", RemainNumber = ",
         uint16_t(total - int32_t(held)));
     const int32_t fresh = int32_t(held) > takenAtReport ? int32_t(held) - takenAtReport : 0;
-    SendReport(entry, uint32_t(held), uint32_t(total - int32_t(held)), uint32_t(fresh));
+    SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
 }
 
 void CaptureThread(int entry) {
@@ -228,6 +230,19 @@ void CaptureThread(int entry) {
 }
 
 }  // namespace
+
+namespace {
+uint16_t Saturated16(uint32_t value) { return uint16_t(std::min<uint32_t>(value, 0xFFFF)); }
+}  // namespace
+
+void FillUploadReport(HostMessage& message, int entry, uint32_t held, int32_t remaining, uint32_t fresh) {
+    message.Put16(16, uint16_t(entry));
+    message.Put32(18, uint32_t(entry));
+    message.Put16(22, Saturated16(held));
+    message.Put16(24, Saturated16(uint32_t(std::max<int32_t>(remaining, 0))));
+    message.Put32(26, held);
+    message.Put32(30, fresh);
+}
 
 bool CaptureThreadRuns(int entry) { return threads[entry].Running(); }
 

@@ -10,6 +10,7 @@
 #include "capture/CaptureRegisters.h"
 #include "capture/CaptureStore.h"
 #include "capture/ReplaySchedule.h"
+#include "runtime/HostMessages.h"
 
 #include "support/Waiting.h"
 
@@ -113,6 +114,27 @@ TEST(WrapTest, TheUsbUnitsSpeedCodeAboveThreeReadsAsOneFlag) {
     const capi::WrapFields fields = capi::ReadWrap(frame.data(), 4);
     EXPECT_EQ(fields.flags, 0x40800u);
     EXPECT_EQ(fields.wireLength, 100u);
+}
+
+TEST(UploadReportTest, TheBothPortsEntryOfTwoFullStoresReportsItsWholeCount) {
+    capi::HostMessage message(0x0200);
+    capi::FillUploadReport(message, 2, 65536, 0, 20);
+    const uint8_t* bytes = message.Bytes();
+    const auto le = [bytes](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i) value |= uint32_t(bytes[at + i]) << (8 * i);
+        return value;
+    };
+    EXPECT_EQ(le(16, 2), 2u);
+    EXPECT_EQ(le(18, 4), 2u);
+    EXPECT_EQ(le(22, 2), 0xFFFFu) << "the 16-bit count stops at its largest value, never at 0";
+    EXPECT_EQ(le(24, 2), 0u);
+    EXPECT_EQ(le(26, 4), 65536u);
+    EXPECT_EQ(le(30, 4), 20u);
+    capi::FillUploadReport(message, 0, 300, -5, 0);
+    EXPECT_EQ(le(22, 2), 300u);
+    EXPECT_EQ(le(24, 2), 0u) << "more held than asked for leaves nothing to come";
+    EXPECT_EQ(le(26, 4), 300u);
 }
 
 TEST(CaptureRecordTest, AssigningARecordWithoutDataLeavesTheTargetAsItWas) {
