@@ -48,6 +48,13 @@ bool CaptureThreadRuns(int entry);
 // follows an upload's last record, or a forwarding switched off, must not find the old thread
 // still finishing, or the new thread would be refused.
 void EndCaptureThreads(std::initializer_list<int> entries);
+// Ends the entry's capture generation: a capture thread of an earlier one sends nothing more to the
+// tester or the host and leaves the entry to the next. Host threads only.
+void EndGeneration(int entry);
+// A stop-next's block count awaited for the port is no longer taken: an answer that comes later
+// starts no upload. Once it returns, no answer is starting one either.
+void ForgetAwaitedCount(uint8_t port);
+
 // Waits, with a bound, for every capture thread to end; true when none runs.
 bool JoinCaptureThreads(unsigned long timeoutMs);
 

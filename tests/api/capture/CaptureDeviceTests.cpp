@@ -766,6 +766,111 @@ TEST_F(CaptureTest, FramesFromTheNetworkUnderTestNeverPassForTheLibrarysMessages
     EXPECT_TRUE(bench::Messages(0x0F00).empty()) << "a forged download status";
 }
 
+// The replay commands the tester received at a port's replay command register, in order, without
+// the VLAN exchange bit: 4 starts a capture, 64 asks for a block, 512 halts the upload.
+std::vector<uint32_t> ReplayCommands(uint32_t replayCommandRegister) {
+    std::vector<uint32_t> commands;
+    for (const sim::LoggedFrame& f : bench::The().tester->Commands()) {
+        if (!frames::FromLibrary(f.bytes) || f.bytes[14] != 0) continue;
+        for (size_t i = 0; i < f.bytes[15] && 24 + 8 * i <= f.bytes.size(); ++i) {
+            if (Get32(f.bytes, 16 + 8 * i) == replayCommandRegister) commands.push_back(Get32(f.bytes, 20 + 8 * i) & ~1024u);
+        }
+    }
+    return commands;
+}
+
+// A cancel made the moment a stop-next returns races the tester's answer to it, which starts the
+// upload: the cancel wins every time, and no block is asked for after its halt.
+TEST_F(CaptureTest, ACancelRightAfterAStopNextIsNeverUndoneByItsAnswer) {
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
+        engine->ReceiveNumbered(0, 0, 40, 64);
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1) << "round " << round;
+        ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
+    }
+    // Two more rounds of the counter poller: a block request of a late upload, 20 ms apart, would
+    // have come by then.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() >= rounds + 2; }));
+    bench::HandledByTester();
+    const std::vector<uint32_t> commands = ReplayCommands(0x41000038);
+    int starts = 0;
+    bool halted = false;
+    for (uint32_t command : commands) {
+        if (command == 4) ++starts, halted = false;
+        if (command == 512) halted = true;
+        EXPECT_FALSE(halted && command == 64) << "a block asked for after the cancel of capture " << starts;
+    }
+    EXPECT_EQ(starts, kRounds);
+    EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI capture"), 0);
+    EXPECT_TRUE(capture_buffer[0].empty());
+}
+
+// The host holds the upload's capture report for three seconds; meanwhile it cancels and starts the
+// next capture, which the tester fills. The old upload, let go at last, neither halts the tester
+// (which would drop the new capture) nor reports, and the new capture uploads whole.
+TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfterItsCancel) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    support::CallbackRecorder::Instance().Block(0x0200);
+    const auto held = std::chrono::steady_clock::now();
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 1; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting);
+    ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
+    const size_t reportsAtCancel = bench::Messages(0x0200).size();
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 50), 1);
+    engine->ReceiveNumbered(0, 1000, 50, 64);
+    const size_t halts = engine->Halts(0);
+    std::this_thread::sleep_until(held + std::chrono::seconds(3));
+    support::CallbackRecorder::Instance().Unblock();
+    // The old thread has ended once no capture thread runs (the new capture has none yet).
+    ASSERT_TRUE(CaptureThreadsEnd());
+    bench::HandledByTester();
+    EXPECT_EQ(engine->Halts(0), halts) << "the old upload halted the new capture";
+    EXPECT_EQ(engine->Held(0), 50u);
+    EXPECT_EQ(bench::Messages(0x0200).size(), reportsAtCancel) << "a report of the cancelled upload";
+    EXPECT_TRUE(capture_buffer[0].empty());
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 50), 1);
+    ASSERT_FALSE(ReportReaching(0, 50).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 50, 1000);
+}
+
+// Forwarding stopped and started again while the host holds a forwarded frame for three seconds: the
+// new forwarding runs, and forwards every frame after the old one is let go.
+TEST_F(CaptureTest, ForwardingStartedAgainWhileTheHostHoldsAFrameForwardsAgain) {
+    ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
+    support::CallbackRecorder::Instance().Block(0x0201);
+    const auto held = std::chrono::steady_clock::now();
+    engine->ReceiveNumbered(1, 0, 1, 64);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 1; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting);
+    // Stopped, which waits for nothing, and started again, which waits for the old thread a while.
+    ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
+    ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
+    std::this_thread::sleep_until(held + std::chrono::seconds(3));
+    support::CallbackRecorder::Instance().Unblock();
+    support::CallbackRecorder::Instance().Clear();
+    engine->ReceiveNumbered(1, 10, 3, 64);
+    std::vector<support::HostMessage> frames;
+    EXPECT_TRUE(support::Eventually([&] { return (frames = bench::Messages(0x0201)).size() >= 3; }))
+        << "the forwarding is dead";
+    ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    frames = bench::Messages(0x0201);
+    ASSERT_EQ(frames.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        BrevixC_PKTCAP_Content_S record;
+        std::memcpy(&record, frames[i].bytes.data() + 18, sizeof record);
+        EXPECT_EQ(record.port, 1u);
+        EXPECT_EQ(record.length, 64u);
+    }
+}
+
 // Capture after capture while the counter poller reads every second: none may stall. Runs for
 // BREVIX_CAPTURE_SOAK_SECONDS (a minute in a soak run), a few seconds by default.
 TEST_F(CaptureTest, CapturesAndTheCounterPollerRunTogetherWithoutAStall) {
