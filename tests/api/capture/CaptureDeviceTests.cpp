@@ -871,6 +871,90 @@ TEST_F(CaptureTest, ForwardingStartedAgainWhileTheHostHoldsAFrameForwardsAgain) 
     }
 }
 
+// Port A's capture configuration for the length of a case: jumbo capture and the capture length
+// (0: frames kept whole), and the tester's stamps a frame apart; all back to their defaults after.
+struct PortAConfiguration {
+    PortAConfiguration(bool jumbo, uint16_t captureLength, uint32_t stampStep = 1000) {
+        Apply(jumbo, captureLength);
+        engine->SetStampStep(stampStep);
+    }
+    ~PortAConfiguration() {
+        Apply(false, 0);
+        engine->SetStampStep(1000);
+    }
+    static void Apply(bool jumbo, uint16_t captureLength) {
+        BrevixC_RxCaptureConfig_T config{};
+        config.port = 0;
+        config.jumbo = jumbo;
+        config.flags = captureLength ? 1u << 28 : 0;
+        config.lengthValue = captureLength;
+        EXPECT_EQ(BrevixC_SetRxCaptureConfiguration(config), 1);
+    }
+};
+
+// Without jumbo capture the tester sends a long frame's first bytes: a row of their own, cut short,
+// between the frames before and after it.
+TEST_F(CaptureTest, AFrameLongerThanTheWholeLimitWithoutJumboCaptureIsARecordCutShort) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 3), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 1, 100);
+    engine->ReceiveNumbered(0, 1, 1, 3000);
+    engine->ReceiveNumbered(0, 2, 1, 100);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 3), 1);
+    ASSERT_FALSE(ReportReaching(0, 3).empty()) << "records " << Records(0).size();
+    ASSERT_TRUE(CaptureThreadsEnd());
+    const BrevixC_CaptureVector records = Records(0);
+    ExpectNumbered(records, 3);
+    EXPECT_EQ(records[1].wireLength, 3000u);
+    EXPECT_EQ(records[1].length, 2000u) << "the bytes that came";
+    for (uint32_t k = 4; k < 2000; ++k) ASSERT_EQ(records[1].data[k], uint8_t(k * 7 + 0)) << k;
+    EXPECT_EQ(records[2].length, 100u);
+}
+
+// Jumbo frames cut at a capture length of 100 bytes, captured back to back (stamps 40 apart, closer
+// than one frame's chunks): each is a record of its 100 bytes with its own wire length.
+TEST_F(CaptureTest, JumboFramesCutAtTheCaptureLengthBackToBackAreOneRecordEach) {
+    const PortAConfiguration configuration(true, 100, 40);
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 3, 5000);
+    engine->ReceiveNumbered(0, 3, 1, 80);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    const BrevixC_CaptureVector records = Records(0);
+    ExpectNumbered(records, 4);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].wireLength, 5000u) << i;
+        EXPECT_EQ(records[i].length, 100u) << i;
+        EXPECT_EQ(records[i].header0, engine->StampOf(0, i)) << i;
+    }
+    EXPECT_EQ(records[3].length, 80u);
+}
+
+// A both-ports upload of jumbo frames: each chunk counts as one of a block's frames, so Port A's
+// seventh frame straddles its first two blocks, with Port B's first block between them. It is one
+// record in Port A's vector and in the both-ports vector.
+TEST_F(CaptureTest, AJumboFrameStraddlingTwoBlocksIsOneRecordOfTheBothPortsEntry) {
+    const PortAConfiguration configuration(true, 0);
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(0, 0, 7, 5000);
+    engine->ReceiveNumbered(1, 1000, 40, 100);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 7);
+    for (const auto& record : Records(0)) EXPECT_EQ(record.length, 5000u);
+    ExpectNumbered(Records(1), 40, 1000);
+    BrevixC_CaptureVector portA, portB;
+    for (const auto& record : Records(2)) (record.port == 0 ? portA : portB).push_back(record);
+    ExpectNumbered(portA, 7);
+    for (uint32_t i = 0; i < portA.size(); ++i) {
+        EXPECT_EQ(portA[i].length, 5000u) << i;
+        for (uint32_t k = 4; k < 5000; ++k) ASSERT_EQ(portA[i].data[k], uint8_t(k * 7 + i)) << i << " " << k;
+    }
+    ExpectNumbered(portB, 40, 1000);
+}
+
 // Capture after capture while the counter poller reads every second: none may stall. Runs for
 // BREVIX_CAPTURE_SOAK_SECONDS (a minute in a soak run), a few seconds by default.
 TEST_F(CaptureTest, CapturesAndTheCounterPollerRunTogetherWithoutAStall) {

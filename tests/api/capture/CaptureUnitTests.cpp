@@ -367,19 +367,63 @@ TEST_F(SharedStoreTest, AFrameOneVectorLacksLeavesTheRestShared) {
     EXPECT_NE(capture_buffer[2].back().data, capture_buffer[0].back().data);
 }
 
-TEST(BlockAssemblyTest, WithoutJumboEachShortFrameIsOneRecordAndLongOnesAreCountedOnly) {
+TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheBytesThatCame) {
     capi::BlockAssembly assembly(false);
     std::vector<BrevixC_PKTCAP_Content_S> records;
     assembly.Take(Wrapped(0, 100, 64, 68), 0, 1, false, records);  // the tester sends 4 padding bytes
-    assembly.Take(Wrapped(0, 900, 2100, 2000), 0, 1, false, records);
+    assembly.Take(Wrapped(0, 900, 2100, 2000, 9), 0, 1, false, records);
     assembly.Take(Wrapped(1, 2000, 70, 40), 1, 1, false, records);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(assembly.Taken(), 3);
     EXPECT_EQ(records[0].length, 64u);
     EXPECT_EQ(records[0].header0, 100u);
     EXPECT_EQ(records[0].header3, 0xA5A5A5A5u);
-    EXPECT_EQ(records[1].length, 40u);  // fewer bytes than the wire length arrived
+    EXPECT_EQ(records[1].wireLength, 2100u);
+    EXPECT_EQ(records[1].length, 2000u);
+    EXPECT_EQ(records[1].header0, 900u);
+    for (uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 9)) << i;
+    EXPECT_EQ(records[2].length, 40u);  // fewer bytes than the wire length arrived
+    EXPECT_EQ(records[2].port, 1u);
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// Jumbo frames cut at the capture length, one after another within the stamps of one frame's
+// chunks: each is complete at the capture length, and the next is a record of its own.
+TEST(BlockAssemblyTest, JumboFramesCutAtTheCaptureLengthBackToBackStayOneRecordEach) {
+    capi::BlockAssembly assembly(true);
+    assembly.SetCutLength(0, 100);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    for (uint32_t i = 0; i < 3; ++i) assembly.Take(Wrapped(0, 1000 + 40 * i, 5000, 100, uint8_t(i)), 0, 1, false, records);
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].wireLength, 5000u);
+        EXPECT_EQ(records[i].length, 100u);
+        EXPECT_EQ(records[i].header0, 1000 + 40 * i);
+        EXPECT_EQ(records[i].data[0], uint8_t(i));
+    }
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// A both-ports upload meets Port B's block in the middle of a Port A frame: the frame goes on with
+// its next chunk, one record.
+TEST(BlockAssemblyTest, APortAFrameStraddlingBlocksIsOneRecordWhatEverPortBSendsBetween) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    assembly.Take(Wrapped(0, 1000, 5000, 2000, 0), 0, 1, false, records);
+    assembly.Take(Wrapped(0, 1001, 5000, 2000, uint8_t(2000 % 256)), 0, 1, false, records);
+    assembly.Take(Wrapped(1, 1002, 80, 80), 1, 1, false, records);
+    assembly.Take(Wrapped(1, 2002, 80, 80), 1, 1, false, records);
+    assembly.Take(Wrapped(0, 1002, 5000, 1000, uint8_t(4000 % 256)), 0, 1, false, records);
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].port, 1u);
     EXPECT_EQ(records[1].port, 1u);
+    EXPECT_EQ(records[2].port, 0u);
+    EXPECT_EQ(records[2].length, 5000u);
+    EXPECT_EQ(records[2].header0, 1000u);
+    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(records[2].data[i], uint8_t(i)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
 }
 
 TEST(BlockAssemblyTest, AJumboFrameIsRebuiltFromItsChunksEvenWhenTheQueueRunsDryBetweenThem) {
