@@ -16,7 +16,6 @@ bool CVGHScroll::ThumbTipEnabled() const
 void CVGHScroll::ForgetRange()
 {
     m_cachedLargestLeftColumn = m_cachedFrozenColumns = -1;
-    m_shownLeftColumn = kNoColumnShown;
 }
 
 void CVGHScroll::SyncWithView()
@@ -38,17 +37,9 @@ void CVGHScroll::SyncWithView()
             m_pGrid->RecalcLayout();
         SetScrollPos(info.m_leftColumn - info.m_frozenColumnCount, TRUE);
     }
-    // The sheet's previous left column moves on with every move, painted or not; the bar's own
-    // record tells a scroll it has not shown yet.
-    const bool behind = m_shownLeftColumn != kNoColumnShown && m_shownLeftColumn != info.m_leftColumn;
-    if (info.m_leftColumn != info.m_previousLeftColumn || behind) {
+    if (info.m_leftColumn != info.m_previousLeftColumn) {
         SetScrollPos(info.m_leftColumn - info.m_frozenColumnCount, TRUE);
-        const int from =
-            behind && info.m_previousLeftColumn == info.m_leftColumn ? m_shownLeftColumn : info.m_previousLeftColumn;
-        m_shownLeftColumn = info.m_leftColumn;
-        m_pGrid->OnViewScrolled(VGSECTION_HSCROLL, from, info.m_leftColumn);
-    } else if (m_shownLeftColumn == kNoColumnShown) {
-        m_shownLeftColumn = info.m_leftColumn;
+        m_pGrid->OnViewScrolled(VGSECTION_HSCROLL, info.m_previousLeftColumn, info.m_leftColumn);
     }
 }
 

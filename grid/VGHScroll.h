@@ -24,8 +24,4 @@ private:
     int m_cachedLargestLeftColumn = -1;
     int m_cachedFrozenColumns = -1;
     int m_trackedColumn = 0;
-    // The left column the thumb last showed and OnViewScrolled last reported (kNoColumnShown before
-    // the first): a scroll made while painting was off is shown and reported once painting is back.
-    static constexpr int kNoColumnShown = -2;
-    int m_shownLeftColumn = kNoColumnShown;
 };
