@@ -106,19 +106,26 @@ void InstantUpload(int entry, uint32_t generation) {
             {
                 MutexHold hold;
                 std::deque<QueuedFrame>& queue = CaptureQueue(entry);
-                if (queue.empty()) break;
+                // The queue of a later generation's forwarding is its own.
+                if (queue.empty() || !Current(entry, generation)) break;
                 item = std::move(queue.front());
                 queue.pop_front();
             }
             if (item.bytes.size() <= kWrapBytes) continue;
-            const WrapFields fields = ReadWrap(item.bytes.data(), 1);
+            // The wrap of the tester's model: the USB units put the length word at 12.
+            const int32_t machineId = MachineId();
+            const WrapFields fields = ReadWrap(item.bytes.data(), machineId);
             BrevixC_PKTCAP_Content_S record;
             record.header0 = fields.stamp;
             record.wireLength = fields.wireLength;
-            record.flags = (GetBig32(item.bytes.data() + 20) & 0xF0000000u) | (GetBig32(item.bytes.data() + 32) & 0x0FFFFFFFu);
+            record.flags = (machineId == 3 || machineId == 4)
+                               ? fields.flags
+                               : (GetBig32(item.bytes.data() + 20) & 0xF0000000u) |
+                                     (GetBig32(item.bytes.data() + 32) & 0x0FFFFFFFu);
             record.header3 = fields.extra;
             record.port = item.port;
-            const size_t payload = item.bytes.size() - kWrapBytes;
+            // A short frame's wrap is padded to 60 bytes: the padding is no part of the frame.
+            const size_t payload = std::min<size_t>(item.bytes.size() - kWrapBytes, fields.wireLength);
             record.length = payload < kInstantBlock ? uint32_t(payload) : 0;
             if (!record.length) continue;
             std::memcpy(block.data(), item.bytes.data() + kWrapBytes, record.length);
@@ -166,6 +173,7 @@ void BlockUpload(int entry, uint32_t generation) {
     const bool jumbo = (CaptureControlImage(entry == 2 ? 0 : entry) & kJumboBit) != 0;
     state.jumbo = jumbo;
     BlockAssembly assembly(jumbo);
+    for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CaptureCutLength(port));
     DWORD lastReport = GetTickCount();
     int32_t takenAtReport = 0;
     int idlePeriods = 0;
@@ -188,7 +196,9 @@ void BlockUpload(int entry, uint32_t generation) {
     const auto endPeriod = [&](bool itemTaken) {
         lastReport = GetTickCount();
         const int32_t fresh = assembly.Taken() > takenAtReport ? assembly.Taken() - takenAtReport : 0;
-        if (fresh == 0 && assembly.Taken() > 0 && TesterEmptied(entry) && ++idlePeriods >= 2) state.terminate = 1;
+        if (fresh == 0 && assembly.Taken() > 0 && TesterEmptied(entry) && ++idlePeriods >= 2 &&
+            Current(entry, generation))
+            state.terminate = 1;
         if (held > 0 && (itemTaken || fresh > 0) && Current(entry, generation))
             SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
         takenAtReport = assembly.Taken();
@@ -198,7 +208,7 @@ void BlockUpload(int entry, uint32_t generation) {
             {
                 MutexHold hold;
                 std::deque<QueuedFrame>& queue = CaptureQueue(entry);
-                if (queue.empty()) break;
+                if (queue.empty() || !Current(entry, generation)) break;
                 int taken = 0;
                 do {
                     const QueuedFrame item = std::move(queue.front());
