@@ -182,10 +182,10 @@ void BlockUpload(int entry, uint32_t generation) {
         // Called with "Mutex" held: the records join the vector whole, each handing over its bytes
         // rather than having them copied. A capture of a later generation has a vector of its own
         // (the cancel or start that began it cleared this one under "Mutex" after the change).
+        // Records left behind free their bytes as they go.
         if (Current(entry, generation)) {
             for (auto& record : finished) AppendCaptureRecord(entry, record);
         }
-        for (auto& record : finished) std::free(record.data);
         finished.clear();
     };
     size_t held = 0;

@@ -174,6 +174,7 @@ CaptureEngine::Piece CaptureEngine::TakePiece(int port, Port& state) {
         return piece;
     }
     // Jumbo capture: chunks that each carry the whole frame's length, stamped one apart.
+    if (state.frontSent >= bytes.size()) state.frontSent = 0;
     const size_t at = state.frontSent, end = std::min(bytes.size(), at + kChunkBytes);
     piece.bytes.assign(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end));
     piece.stamp = front.stamp + uint32_t(at / kChunkBytes);
