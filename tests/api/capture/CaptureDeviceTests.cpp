@@ -608,6 +608,8 @@ TEST_F(CaptureTest, AStopNextAnswerThatComesAfterItsLastReadGaveUpIsNotTaken) {
     EXPECT_TRUE(bench::Messages(0x0200).empty());
 
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+    // The call returns once the tester answered; the answer starts the upload a moment later.
+    ASSERT_FALSE(ReportReaching(0, 40).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     EXPECT_EQ(Records(0).size(), 40u);
 }
@@ -866,6 +868,7 @@ TEST_F(CaptureTest, ForwardingStartedAgainWhileTheHostHoldsAFrameForwardsAgain) 
     for (uint32_t i = 0; i < 3; ++i) {
         BrevixC_PKTCAP_Content_S record;
         std::memcpy(&record, frames[i].bytes.data() + 18, sizeof record);
+        record.data = nullptr;  // the library's own block, valid only during the callback
         EXPECT_EQ(record.port, 1u);
         EXPECT_EQ(record.length, 64u);
     }
