@@ -29,56 +29,80 @@ WrapFields ReadWrap(const uint8_t* frame, int32_t machineId) {
     return fields;
 }
 
+bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId) {
+    constexpr size_t kPaddedPayload = 60 - kWrapBytes;
+    constexpr size_t kCheckSequence = 4;
+    if (length <= kWrapBytes || frame[11] > 1) return false;
+    const uint32_t wireLength = ReadWrap(frame, machineId).wireLength;
+    if (wireLength == 0) return false;
+    const size_t most = std::max<size_t>(std::min(wireLength, kLongestWholeFrame), kPaddedPayload) + kCheckSequence;
+    return length - kWrapBytes <= most;
+}
+
+uint32_t BlockAssembly::PortFrame::Expected() const {
+    return cutLength ? std::min(fields.wireLength, cutLength) : fields.wireLength;
+}
+
 void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32_t machineId, bool lastQueued,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
     if (frame.size() <= kWrapBytes) return;
+    port &= 1;
     const WrapFields fields = ReadWrap(frame.data(), machineId);
     const bool first = taken_++ == 0;
     if (first) Log("(API)(replyThread) ref_cnt=0.");
     const bool chunk = fields.wireLength > kLongestWholeFrame;
-    if (chunk && !jumbo_) return;  // a long frame is only captured whole with jumbo capture on
-    if (pending_ && (!chunk || port != pendingPort_ || uint32_t(fields.stamp - pendingFields_.stamp) > 255)) Flush(records);
+    PortFrame& state = ports_[port];
+    if (state.pending && (!chunk || uint32_t(fields.stamp - state.fields.stamp) > 255)) Flush(port, records);
     // The log names the path each frame's bytes take: a whole frame (or the very first), or a
     // jumbo chunk that the queue held alone, which the log of a jumbo upload is read by.
     if (!jumbo_ || !chunk || first) Log("(API)(replyThread) NOT jumbo or size <= 2032 or ref_cnt=0.");
     else if (lastQueued) Log("(API)(replyThread) Qsize is 1, jumbo and payload>0.");
     const uint8_t* payload = frame.data() + kWrapBytes;
-    buffer_.insert(buffer_.end(), payload, payload + (frame.size() - kWrapBytes));
-    if (!chunk) {
-        Emit(fields, fields.stamp, port, records);
+    // Without jumbo capture a long frame comes as its first bytes alone: a record cut short, its
+    // wire length kept, as a frame cut at the capture length is.
+    if (!chunk || !jumbo_) {
+        std::vector<uint8_t> bytes(payload, payload + (frame.size() - kWrapBytes));
+        Emit(fields, port, bytes, records);
         return;
     }
-    if (!pending_) {
-        pending_ = true;
-        pendingFields_ = fields;
-        pendingPort_ = port;
+    state.buffer.insert(state.buffer.end(), payload, payload + (frame.size() - kWrapBytes));
+    if (!state.pending) {
+        state.pending = true;
+        state.fields = fields;
     }
-    if (buffer_.size() >= pendingFields_.wireLength) {
-        Flush(records);
+    if (state.buffer.size() >= state.Expected()) {
+        Flush(port, records);
         if (lastQueued) Log("(API)(replyThread) PUSH to buffer - NOT b_buf_insert and Qsize is 1.");
     }
 }
 
 void BlockAssembly::Flush(std::vector<BrevixC_PKTCAP_Content_S>& records) {
-    if (!pending_) return;
-    pending_ = false;
-    Emit(pendingFields_, pendingFields_.stamp, pendingPort_, records);
+    Flush(0, records);
+    Flush(1, records);
 }
 
-void BlockAssembly::Emit(const WrapFields& fields, uint32_t stamp, uint32_t port,
+void BlockAssembly::Flush(uint32_t port, std::vector<BrevixC_PKTCAP_Content_S>& records) {
+    PortFrame& state = ports_[port];
+    if (!state.pending) return;
+    state.pending = false;
+    Emit(state.fields, port, state.buffer, records);
+}
+
+void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, std::vector<uint8_t>& bytes,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
-    const uint32_t length = std::min<uint32_t>(fields.wireLength, uint32_t(buffer_.size()));
+    const uint32_t length = std::min<uint32_t>(fields.wireLength, uint32_t(bytes.size()));
     records.emplace_back();
     BrevixC_PKTCAP_Content_S& record = records.back();
-    record.header0 = stamp;
+    record.header0 = fields.stamp;
     record.wireLength = fields.wireLength;
     record.length = length;
     record.flags = fields.flags;
     record.header3 = fields.extra;
     record.port = port;
-    record.data = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(fields.wireLength, 1)));
-    if (record.data && length) std::memcpy(record.data, buffer_.data(), length);
-    buffer_.clear();
+    // Room for the whole frame, as every record has: a cut one holds only its first bytes.
+    record.data = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(std::max(fields.wireLength, length), 1)));
+    if (record.data && length) std::memcpy(record.data, bytes.data(), length);
+    bytes.clear();
 }
 
 }  // namespace capi

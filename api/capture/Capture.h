@@ -62,6 +62,8 @@ void MarkDeviceEmpty(uint8_t port);
 // waits for their replies, so it never runs on the receive thread. 1 when the upload was asked
 // for, 0 while the port's entry runs or when the tester answered none of its status reads.
 int BVT_StopCaptureNext(uint8_t port, int32_t sizeLimit);
+// The host's stop-next of one port: a Port A upload fills entry 2 with Port A's frames alone.
+int StopCaptureNextOne(uint8_t port, uint16_t frameCount);
 // The stop-next of both ports, with entry 2's limit the sum of theirs.
 int StopCaptureNextBoth(uint16_t frameCount);
 // The frames a stop-next of the port uploads: with jumbo capture every chunk is an item, so the

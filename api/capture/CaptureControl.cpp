@@ -7,6 +7,7 @@
 #include "capture/CaptureStore.h"
 #include "connection/DeviceMode.h"
 #include "counters/Counters.h"
+#include "identity/Identity.h"
 #include "ports/PortMaps.h"
 #include "protocol/RegisterImages.h"
 #include "protocol/RegisterMap.h"
@@ -120,10 +121,21 @@ void EndEntries(uint8_t g) {
 // calling threads.
 std::atomic<uint32_t> captureStarts[2];
 
+// countLocks[p] is held while the port's block count answer is taken and the upload it starts is
+// begun, and while a cancel or terminate forgets the awaited answer: the answer either starts its
+// threads before (and the cancel ends their generation) or finds nothing awaited. Taken by the
+// receive thread and host threads; nothing is sent or awaited under it.
+std::mutex countLocks[2];
+
 // Cancels port g unless a capture started on it since the cancel counted `starts`.
 int CancelPort(uint8_t g, uint32_t starts) {
     if (captureStarts[g] != starts) return 1;
+    ForgetAwaitedCount(g);
     EndEntries(g);
+    // The threads of what was ended send nothing from here on: no block, halt or report of theirs
+    // follows this cancel.
+    EndGeneration(g);
+    EndGeneration(2);
     {
         std::lock_guard<std::mutex> guard(PortCaptureLock(g));
         CaptureState(g).mode = 0;
@@ -220,7 +232,10 @@ int CaptureStart(uint8_t port, uint32_t mode) {
     for (uint8_t p : {0, 1})
         if (port == p || port == kBothPorts) ++captureStarts[p];
     if (port != kBothPorts) {
-        EndCaptureThreads({port});
+        // The start clears the both-ports vector too: an upload still filling it ends with the port's.
+        EndCaptureThreads({port, 2});
+        // Entry 2 follows this port's capture alone from now on (Port A's; Port B's starts none).
+        CaptureState(2).bothPorts = 0;
         if (!ResetPortForStart(port, true)) return 0;
         if (mode != 1) BVT_ReplayPortClear(port);
         else ConfigureOwnWrap(port);
@@ -229,6 +244,7 @@ int CaptureStart(uint8_t port, uint32_t mode) {
     }
     EndCaptureThreads({0, 1, 2});
     ResetEntry(2);
+    CaptureState(2).bothPorts = 1;
     ClearCaptureQueue(2);
     BVT_Delay(100);
     ClearCaptureVector(2);
@@ -277,6 +293,7 @@ int InstantStart(uint8_t port, uint8_t enable) {
         return onePort(port);
     }
     ClearCaptureQueue(2);
+    CaptureState(2).bothPorts = 1;
     // Switching forwarding off ends the both-ports forwarding and starts nothing.
     SetBothPortsInstant(enable != 0);
     if (enable && !CaptureThreadRuns(2)) {
@@ -342,17 +359,28 @@ void OnCaptureStatus(const ReplyBody& body) {
     CaptureState(port).statusLow = int32_t(value & 0x7FFF);
 }
 
+void ForgetAwaitedCount(uint8_t port) {
+    std::lock_guard<std::mutex> guard(countLocks[port]);
+    CaptureState(port).awaitingCount = 0;
+}
+
 void OnBlockCount(const ReplyBody& body) {
     uint8_t port;
     uint32_t v;
     if (!PortOfPair(body, reg::kBlockCount, port, v)) return;
+    std::lock_guard<std::mutex> guard(countLocks[port]);
     // One answer a stop-next: a repeated one, or one that came after the stop-next gave up on the
     // tester, would start or end an upload nobody asked for.
     if (!CaptureState(port).awaitingCount.exchange(0)) return;
-    CaptureState(port).deviceCount = int32_t(v >> 16);
-    if (v > 0xFFFF) CaptureState(2).deviceCount = CaptureState(0).deviceCount + CaptureState(1).deviceCount;
+    // A store still marked full after the stop holds its whole capacity.
+    const int32_t held = (v >> 16) == 0xFFFF ? int32_t(Identity::Instance().Row().modelValue) : int32_t(v >> 16);
+    CaptureState(port).deviceCount = held;
+    // Entry 2 counts the frames of the ports it gathers: both of a both-ports capture, else Port A's.
+    if (v > 0xFFFF)
+        CaptureState(2).deviceCount =
+            CaptureState(0).deviceCount + (CaptureState(2).bothPorts ? int32_t(CaptureState(1).deviceCount) : 0);
     CaptureState(2).terminate = 0;
-    if (v > 0xFFFF && (v >> 16) != 0xFFFF && !InTapCapture(port)) {
+    if (v > 0xFFFF && !InTapCapture(port)) {
         CaptureState(port).mode = 0;
         CaptureState(port).terminate = 0;
         CreateCaptureThread(port);

@@ -3,6 +3,7 @@
 // the capture threads (UploadThreads).
 
 #include "BrevixCCapture.h"
+#include "runtime/HostMessages.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -34,6 +35,11 @@ int BVT_CancelCapture(uint8_t port);
 int BVT_ReadCaptureStatus(uint8_t port);
 int SetTapCaptureMode(uint8_t port, uint8_t mode);
 
+// A block upload's 0x0200 report: the entry (16-17 and 18-21), the records held (22-23) and still to
+// come (24-25), each stopping at 0xFFFF, the records held as a whole 32-bit count (26-29; entry 2 of
+// two full stores holds 65,536), and the frames new since the last report (30-33).
+void FillUploadReport(HostMessage& message, int entry, uint32_t held, int32_t remaining, uint32_t fresh);
+
 // Starts the capture thread of an entry unless one runs; false when one runs or none could start.
 bool CreateCaptureThread(int entry);
 // Whether an entry's capture thread runs.
@@ -42,6 +48,13 @@ bool CaptureThreadRuns(int entry);
 // follows an upload's last record, or a forwarding switched off, must not find the old thread
 // still finishing, or the new thread would be refused.
 void EndCaptureThreads(std::initializer_list<int> entries);
+// Ends the entry's capture generation: a capture thread of an earlier one sends nothing more to the
+// tester or the host and leaves the entry to the next. Host threads only.
+void EndGeneration(int entry);
+// A stop-next's block count awaited for the port is no longer taken: an answer that comes later
+// starts no upload. Once it returns, no answer is starting one either.
+void ForgetAwaitedCount(uint8_t port);
+
 // Waits, with a bound, for every capture thread to end; true when none runs.
 bool JoinCaptureThreads(unsigned long timeoutMs);
 

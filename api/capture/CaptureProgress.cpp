@@ -42,6 +42,9 @@ int BVT_StopCaptureNext(uint8_t g, int32_t sizeLimit) {
     CaptureStop(g);
     ConfigureOwnWrap(g);
     CaptureState(g).sizeLimit = StopNextLimit(g, sizeLimit);
+    // Port A's answer starts entry 2 too: following Port A alone, it takes as many frames as Port A,
+    // never a limit left from an earlier capture.
+    if (g == 0 && !CaptureState(2).bothPorts) CaptureState(2).sizeLimit = CaptureState(0).sizeLimit.load();
     CaptureState(g).awaitingCount = 1;
     // The answer starts the upload, and a both-ports upload waits for it: an unanswered read is
     // made again, unless an answer that came after its read gave up was taken meanwhile.
@@ -55,9 +58,16 @@ int BVT_StopCaptureNext(uint8_t g, int32_t sizeLimit) {
     return 0;
 }
 
+int StopCaptureNextOne(uint8_t port, uint16_t frameCount) {
+    // A host's stop-next of Port A alone uploads Port A alone, whatever capture came before.
+    if (port == 0 && CaptureState(0).terminate) CaptureState(2).bothPorts = 0;
+    return BVT_StopCaptureNext(port, frameCount);
+}
+
 int StopCaptureNextBoth(uint16_t frameCount) {
     // Entry 2's limit is in place, and Port B counts as still holding its frames, before Port A's
     // block count can start the both-ports upload.
+    CaptureState(2).bothPorts = 1;
     CaptureState(2).sizeLimit = StopNextLimit(0, frameCount) + StopNextLimit(1, frameCount);
     for (uint8_t port : {0, 1}) CaptureState(port).awaitingCount = 1;
     for (uint8_t port : {0, 1}) {

@@ -35,6 +35,13 @@ uint32_t CaptureControlImage(int port) {
     return RegisterImages::Instance().Update([&](RegisterImageSet& images) { return images.captureControl[port]; });
 }
 
+uint32_t CaptureCutLength(int port) {
+    const uint32_t options = RegisterImages::Instance().Update([port](RegisterImageSet& images) {
+        return images.captureOptions[port];
+    });
+    return (options & 1u << 30) ? (options >> 16 & 0x7FF) : 0;
+}
+
 bool IsInstant(int entry) { return words.modeWord[entry] & kInstantBit; }
 
 void SetBothPortsInstant(bool on) {

@@ -34,6 +34,9 @@ CaptureWords& Words();
 
 // The host copy of a port's capture control word.
 uint32_t CaptureControlImage(int port);
+// The length the port's captured frames are cut to (bit 30 of the capture options and the length
+// in bits 16-26), 0 when they are not cut.
+uint32_t CaptureCutLength(int port);
 // BrevixC_SYS_Init: both ports' SDFR enable values to 0xFFFF.
 void ResetSdfrEnable();
 

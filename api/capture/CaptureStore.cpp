@@ -220,7 +220,8 @@ void QueueFrame(const uint8_t* frame, size_t length) {
     if (idle) return;
     std::lock_guard<SlimLock> guard(handOverLock);
     const bool own = states[port].reader && handedOver[port].size() < kCaptureQueueLimit;
-    const bool both = states[2].reader && handedOver[2].size() < kCaptureQueueLimit;
+    // Entry 2 follows Port A alone unless the capture is one of both ports.
+    const bool both = states[2].reader && (port == 0 || states[2].bothPorts) && handedOver[2].size() < kCaptureQueueLimit;
     if (own) handedOver[port].emplace_back(frame, length, port);
     if (both) handedOver[2].emplace_back(frame, length, port);
     if (!(Words().modeWord[port] & kInstantBit)) {

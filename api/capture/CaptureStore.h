@@ -77,6 +77,9 @@ struct CapturePortState {
     // A stop-next asked for the port's block count and its answer has not come: the port still
     // counts as holding frames for a both-ports upload that Port A's answer started.
     std::atomic<uint8_t> awaitingCount{0};
+    // Entry 2 only: 1 while it gathers a both-ports capture (both ports' frames, its limit and count
+    // the sum of theirs); 0 while it follows a Port A capture alone (Port A's frames, limit and count).
+    std::atomic<uint8_t> bothPorts{0};
 };
 
 CapturePortState& CaptureState(int entry);

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace capi {
 namespace {
@@ -33,17 +35,41 @@ constexpr DWORD kBlockReportMs = 10;
 constexpr int kFramesPerHold = 64;
 
 // threadGuard guards the start of a capture thread, so that two callers (a host thread and the
-// receive thread's block-count hook) never start a second one for an entry.
+// receive thread's block-count hook) never start a second one for an entry, and the threads below:
+// each entry's thread of the current generation with the generation it was started in, and the
+// threads of generations gone by that are still ending (held in a callback of the host, say).
 std::mutex threadGuard;
-WorkerThread threads[kCaptureEntries];
+std::shared_ptr<WorkerThread> threads[kCaptureEntries];
+uint32_t threadGenerations[kCaptureEntries];
+std::vector<std::shared_ptr<WorkerThread>> retired;
 
-void SendReport(int entry, uint32_t held, uint32_t remaining, uint32_t fresh) {
+// Each entry's capture generation. A cancel, a terminate and every start end the capture before and
+// begin a new generation; a capture thread belongs to the one it was started in. Once that has
+// passed, the thread sends nothing more to the tester or the host, adds no record, and leaves the
+// entry's blocks, queue and flags to the new capture: a thread that ends late (a host callback held
+// it, a join gave up on it) can neither halt the next capture in the tester nor stop its upload.
+// endLocks[e] is held around each change of generation and around the few things an upload sends
+// the tester at its ends (its blocks given to the schedule, its halt): once the change is made, no
+// such thing of the old generation is still to come.
+std::atomic<uint32_t> generations[kCaptureEntries];
+std::mutex endLocks[kCaptureEntries];
+
+bool Current(int entry, uint32_t generation) { return generations[entry] == generation; }
+
+void SendReport(int entry, uint32_t held, int32_t remaining, uint32_t fresh) {
+    HostMessage message(BREVIXC_MSG_CAPTURE);
+    FillUploadReport(message, entry, held, remaining, fresh);
+    message.Send(kCaptureMessageLength);
+}
+
+// An instant forwarding's report: the items waiting and the frames sent since the last one.
+void SendInstantReport(int entry, uint32_t waiting, uint32_t sent) {
     HostMessage message(BREVIXC_MSG_CAPTURE);
     message.Put16(16, uint16_t(entry));
     message.Put32(18, uint32_t(entry));
-    message.Put16(22, uint16_t(held));
-    message.Put16(24, uint16_t(remaining));
-    message.Put32(30, fresh);
+    message.Put16(22, uint16_t(waiting));
+    message.Put16(24, 0xFFFF);
+    message.Put32(30, sent);
     message.Send(kCaptureMessageLength);
 }
 
@@ -67,31 +93,39 @@ bool TesterEmptied(int entry) {
 
 // Frames are forwarded one by one: each becomes a 0x0201 message whose record points at this
 // thread's own block. The item is taken under "Mutex"; the callback runs after it is released.
-void InstantUpload(int entry) {
+void InstantUpload(int entry, uint32_t generation) {
     CapturePortState& state = CaptureState(entry);
+    const auto live = [&] { return !state.terminate && Current(entry, generation); };
     std::vector<uint8_t> block(kInstantBlock);
     uint32_t sent = 0;
     uint32_t sentAtReport = 0;
     DWORD lastReport = GetTickCount();
-    while (!state.terminate) {
-        while (!state.terminate) {
+    while (live()) {
+        while (live()) {
             QueuedFrame item;
             {
                 MutexHold hold;
                 std::deque<QueuedFrame>& queue = CaptureQueue(entry);
-                if (queue.empty()) break;
+                // The queue of a later generation's forwarding is its own.
+                if (queue.empty() || !Current(entry, generation)) break;
                 item = std::move(queue.front());
                 queue.pop_front();
             }
             if (item.bytes.size() <= kWrapBytes) continue;
-            const WrapFields fields = ReadWrap(item.bytes.data(), 1);
+            // The wrap of the tester's model: the USB units put the length word at 12.
+            const int32_t machineId = MachineId();
+            const WrapFields fields = ReadWrap(item.bytes.data(), machineId);
             BrevixC_PKTCAP_Content_S record;
             record.header0 = fields.stamp;
             record.wireLength = fields.wireLength;
-            record.flags = (GetBig32(item.bytes.data() + 20) & 0xF0000000u) | (GetBig32(item.bytes.data() + 32) & 0x0FFFFFFFu);
+            record.flags = (machineId == 3 || machineId == 4)
+                               ? fields.flags
+                               : (GetBig32(item.bytes.data() + 20) & 0xF0000000u) |
+                                     (GetBig32(item.bytes.data() + 32) & 0x0FFFFFFFu);
             record.header3 = fields.extra;
             record.port = item.port;
-            const size_t payload = item.bytes.size() - kWrapBytes;
+            // A short frame's wrap is padded to 60 bytes: the padding is no part of the frame.
+            const size_t payload = std::min<size_t>(item.bytes.size() - kWrapBytes, fields.wireLength);
             record.length = payload < kInstantBlock ? uint32_t(payload) : 0;
             if (!record.length) continue;
             std::memcpy(block.data(), item.bytes.data() + kWrapBytes, record.length);
@@ -100,18 +134,21 @@ void InstantUpload(int entry) {
             message.Put16(16, uint16_t(entry));
             std::memcpy(message.Bytes() + 18, &record, sizeof record);
             record.data = nullptr;  // the block is this thread's, not the record's
+            if (!Current(entry, generation)) break;
             ++sent;
             message.Send(kCaptureMessageLength);
         }
         BVT_Delay(10);
-        if (TicksSince(lastReport) > kInstantReportMs) {
-            SendReport(entry, uint32_t(QueuedItems(entry)), 0xFFFF, sent - sentAtReport);
+        if (TicksSince(lastReport) > kInstantReportMs && Current(entry, generation)) {
+            SendInstantReport(entry, uint32_t(QueuedItems(entry)), sent - sentAtReport);
             lastReport = GetTickCount();
             sentAtReport = sent;
         }
     }
     BVT_Delay(100);
     std::lock_guard<std::mutex> guard(CaptureQueueLock());
+    // A forwarding of a later generation owns the entry's flag and queue now.
+    if (!Current(entry, generation)) return;
     state.terminate = 1;
     EndReading(entry);
 }
@@ -119,9 +156,11 @@ void InstantUpload(int entry) {
 // The upload takes every frame the queue holds before it pauses: a pause after each frame held it
 // to fewer frames a second than the block requests bring in. It takes them several to a hold of
 // "Mutex", since each wait for the named mutex and each release is a call to the system.
-void BlockUpload(int entry) {
+void BlockUpload(int entry, uint32_t generation) {
     CapturePortState& state = CaptureState(entry);
+    const auto live = [&] { return !state.terminate && Current(entry, generation); };
     const int32_t total = state.sizeLimit > 0 ? state.sizeLimit : state.deviceCount;
+    if (!Current(entry, generation)) return;
     ClearCaptureVector(entry);
     {
         // Room for every record at once: growing the vector as records come would copy every
@@ -134,14 +173,19 @@ void BlockUpload(int entry) {
     const bool jumbo = (CaptureControlImage(entry == 2 ? 0 : entry) & kJumboBit) != 0;
     state.jumbo = jumbo;
     BlockAssembly assembly(jumbo);
+    for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CaptureCutLength(port));
     DWORD lastReport = GetTickCount();
     int32_t takenAtReport = 0;
     int idlePeriods = 0;
     std::vector<BrevixC_PKTCAP_Content_S> finished;
     const auto store = [&] {
         // Called with "Mutex" held: the records join the vector whole, each handing over its bytes
-        // rather than having them copied.
-        for (auto& record : finished) AppendCaptureRecord(entry, record);
+        // rather than having them copied. A capture of a later generation has a vector of its own
+        // (the cancel or start that began it cleared this one under "Mutex" after the change).
+        // Records left behind free their bytes as they go.
+        if (Current(entry, generation)) {
+            for (auto& record : finished) AppendCaptureRecord(entry, record);
+        }
         finished.clear();
     };
     size_t held = 0;
@@ -152,23 +196,25 @@ void BlockUpload(int entry) {
     const auto endPeriod = [&](bool itemTaken) {
         lastReport = GetTickCount();
         const int32_t fresh = assembly.Taken() > takenAtReport ? assembly.Taken() - takenAtReport : 0;
-        if (fresh == 0 && assembly.Taken() > 0 && TesterEmptied(entry) && ++idlePeriods >= 2) state.terminate = 1;
-        if (held > 0 && (itemTaken || fresh > 0))
-            SendReport(entry, uint32_t(held), uint32_t(total - int32_t(held)), uint32_t(fresh));
+        if (fresh == 0 && assembly.Taken() > 0 && TesterEmptied(entry) && ++idlePeriods >= 2 &&
+            Current(entry, generation))
+            state.terminate = 1;
+        if (held > 0 && (itemTaken || fresh > 0) && Current(entry, generation))
+            SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
         takenAtReport = assembly.Taken();
     };
-    while (!state.terminate && assembly.Taken() < total) {
-        while (!state.terminate && assembly.Taken() < total) {
+    while (live() && assembly.Taken() < total) {
+        while (live() && assembly.Taken() < total) {
             {
                 MutexHold hold;
                 std::deque<QueuedFrame>& queue = CaptureQueue(entry);
-                if (queue.empty()) break;
+                if (queue.empty() || !Current(entry, generation)) break;
                 int taken = 0;
                 do {
                     const QueuedFrame item = std::move(queue.front());
                     queue.pop_front();
                     assembly.Take(item.bytes, item.port, MachineId(), queue.empty(), finished);
-                } while (++taken < kFramesPerHold && !queue.empty() && !state.terminate && assembly.Taken() < total);
+                } while (++taken < kFramesPerHold && !queue.empty() && live() && assembly.Taken() < total);
                 store();
                 held = capture_buffer[entry].size();
             }
@@ -182,6 +228,8 @@ void BlockUpload(int entry) {
         MutexHold hold;
         assembly.Flush(finished);
         store();
+        // The blocks, the queue and the count of a later generation are its own.
+        if (!Current(entry, generation)) return;
         Log("BVT_ReplayPortClear in replyThread");
         BVT_ReplayPortClear(uint8_t(entry));
         state.reader = 0;
@@ -190,14 +238,13 @@ void BlockUpload(int entry) {
         held = capture_buffer[entry].size();
     }
     // The halt waits for its reply, so it goes after "Mutex" is released: the receive thread takes
-    // that mutex for every captured frame. Entry 2 has no register block of its own: it halts the
-    // ports that fed it and whose own upload has ended, never one still uploading (the halt would
-    // cut that upload short) nor an idle one (whose capture may still be filling the tester).
-    if (entry == 2) {
-        for (uint8_t port : {0, 1}) {
-            if (!CaptureState(port).terminate && !CaptureThreadRuns(port)) BVT_ReplayPortHalt(port);
-        }
-    } else {
+    // that mutex for every captured frame. Entry 2 has no register block of its own and halts
+    // nothing: each port that fed it has an upload of its own, which halts the port when it ends. A
+    // second halt from here could only come late, after the port's upload, or after a new capture
+    // of the port had begun.
+    if (entry != 2) {
+        std::lock_guard<std::mutex> guard(endLocks[entry]);
+        if (!Current(entry, generation)) return;
         BVT_ReplayPortHalt(uint8_t(entry));
     }
     Log("(API)(replyThread)Port ", entry, " terminate = ", int(state.terminate), ", ref_cnt = ", assembly.Taken(),
@@ -205,10 +252,10 @@ void BlockUpload(int entry) {
     Log("(API)(replyThread)Send Port ", entry, " capture report, BufferPos = ", held, ", RemainNumber = ",
         uint16_t(total - int32_t(held)));
     const int32_t fresh = int32_t(held) > takenAtReport ? int32_t(held) - takenAtReport : 0;
-    SendReport(entry, uint32_t(held), uint32_t(total - int32_t(held)), uint32_t(fresh));
+    if (Current(entry, generation)) SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
 }
 
-void CaptureThread(int entry) {
+void CaptureThread(int entry, uint32_t generation) {
     Log("(API)(CaptureThread)Port-", entry);
     CapturePortState& state = CaptureState(entry);
     const int32_t count = state.sizeLimit > 0 ? state.sizeLimit : state.deviceCount;
@@ -216,26 +263,57 @@ void CaptureThread(int entry) {
     // the port was left at: the blocks are counted by that size, so that every frame is asked for.
     const int32_t blocks = BlocksFor(count, kBlockRequestType);
     Log("(API)(CaptureThread)n_block-", blocks);
-    BVT_ReplayPortSetBlock(entry, blocks);
+    {
+        // A cancel that came since the thread was started has cleared the entry's blocks already:
+        // none are given after it.
+        std::lock_guard<std::mutex> guard(endLocks[entry]);
+        if (!Current(entry, generation)) return;
+        BVT_ReplayPortSetBlock(entry, blocks);
+    }
     PumpWait(10);
     if (IsInstant(entry)) {
         Log("(API)(CaptureThread)Create replyThread - Instant");
-        InstantUpload(entry);
+        InstantUpload(entry, generation);
     } else {
         Log("(API)(CaptureThread)Create replyThread - Block");
-        BlockUpload(entry);
+        BlockUpload(entry, generation);
     }
 }
 
 }  // namespace
 
-bool CaptureThreadRuns(int entry) { return threads[entry].Running(); }
+namespace {
+uint16_t Saturated16(uint32_t value) { return uint16_t(std::min<uint32_t>(value, 0xFFFF)); }
+}  // namespace
+
+void FillUploadReport(HostMessage& message, int entry, uint32_t held, int32_t remaining, uint32_t fresh) {
+    message.Put16(16, uint16_t(entry));
+    message.Put32(18, uint32_t(entry));
+    message.Put16(22, Saturated16(held));
+    message.Put16(24, Saturated16(uint32_t(std::max<int32_t>(remaining, 0))));
+    message.Put32(26, held);
+    message.Put32(30, fresh);
+}
+
+bool CaptureThreadRuns(int entry) {
+    std::lock_guard<std::mutex> guard(threadGuard);
+    return threads[entry] && threads[entry]->Running() && Current(entry, threadGenerations[entry]);
+}
 
 bool CreateCaptureThread(int entry) {
     if (entry < 0 || entry >= kCaptureEntries) return false;
     std::lock_guard<std::mutex> guard(threadGuard);
-    if (threads[entry].Running()) return false;
-    threads[entry].Join(0);  // the handle of one that has ended
+    const uint32_t generation = generations[entry];
+    if (threads[entry] && threads[entry]->Running()) {
+        if (Current(entry, threadGenerations[entry])) return false;
+        // A thread of a generation gone by is still ending: it touches nothing of the new one, and
+        // is left to end beside it.
+        retired.push_back(std::move(threads[entry]));
+    }
+    retired.erase(std::remove_if(retired.begin(), retired.end(), [](const auto& thread) { return !thread->Running(); }),
+                  retired.end());
+    threads[entry] = std::make_shared<WorkerThread>();
+    threadGenerations[entry] = generation;
     static const wchar_t* const kNames[kCaptureEntries] = {L"BrevixCAPI capture A", L"BrevixCAPI capture B",
                                                            L"BrevixCAPI capture A+B"};
     // An upload begins: its queue is read from now on, and whether the tester was seen empty is
@@ -243,24 +321,52 @@ bool CreateCaptureThread(int entry) {
     CapturePortState& state = CaptureState(entry);
     state.deviceEmpty = 0;
     state.reader = 1;
-    if (threads[entry].Start(kNames[entry], [entry] { CaptureThread(entry); })) return true;
+    if (threads[entry]->Start(kNames[entry], [entry, generation] { CaptureThread(entry, generation); })) return true;
     EndReading(entry);
     return false;
 }
 
+void EndGeneration(int entry) {
+    std::lock_guard<std::mutex> guard(endLocks[entry]);
+    ++generations[entry];
+}
+
 void EndCaptureThreads(std::initializer_list<int> entries) {
-    for (int entry : entries) CaptureState(entry).terminate = 1;
-    for (int entry : entries) threads[entry].Join(2000);
+    for (int entry : entries) {
+        CaptureState(entry).terminate = 1;
+        EndGeneration(entry);
+    }
+    // A thread that has not ended within the bound ends later without touching the new capture.
+    for (int entry : entries) {
+        std::shared_ptr<WorkerThread> thread;
+        {
+            std::lock_guard<std::mutex> guard(threadGuard);
+            thread = threads[entry];
+        }
+        if (thread) thread->Join(2000);
+    }
 }
 
 bool JoinCaptureThreads(unsigned long timeoutMs) {
+    std::vector<std::shared_ptr<WorkerThread>> all;
+    {
+        std::lock_guard<std::mutex> guard(threadGuard);
+        for (auto& thread : threads) {
+            if (thread) all.push_back(thread);
+        }
+        all.insert(all.end(), retired.begin(), retired.end());
+    }
     bool ended = true;
-    for (auto& thread : threads) ended = thread.Join(timeoutMs) && ended;
+    for (const auto& thread : all) ended = thread->Join(timeoutMs) && ended;
     return ended;
 }
 
 void StopCaptureForTerminate() {
-    for (int entry = 0; entry < kCaptureEntries; ++entry) CaptureState(entry).terminate = 1;
+    for (uint8_t port : {0, 1}) ForgetAwaitedCount(port);
+    for (int entry = 0; entry < kCaptureEntries; ++entry) {
+        CaptureState(entry).terminate = 1;
+        EndGeneration(entry);
+    }
     JoinCaptureThreads(2000);
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/RegisterMap.h"
 #include "runtime/PumpWait.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace capi {
@@ -161,9 +162,13 @@ void StoreBlock(uint8_t port, const ReplyBody& body, const int* slots, size_t en
 void CheckCaptureStore(uint8_t port, uint32_t blockCount, const PortCaptureProgress& capture) {
     if (capture.instant) return;
     const uint32_t held = blockCount >> 16;
-    if (capture.mode == 2 && held != kCaptureStoreFull) {
-        const bool enough = capture.sizeLimit == 0 ? held == Identity::Instance().Row().modelValue
-                                                   : int64_t(held) >= capture.sizeLimit;
+    if (capture.mode == 2) {
+        // The store fills up to its capacity; a limit of 0 asks for all of it, and a larger limit
+        // than it holds could never be reached. A full store that refused a frame since the last
+        // poll reads 0xFFFF: it holds at least as much as any limit can ask for.
+        const int64_t capacity = Identity::Instance().Row().modelValue;
+        const int64_t wanted = capture.sizeLimit <= 0 ? capacity : std::min<int64_t>(capture.sizeLimit, capacity);
+        const bool enough = held == kCaptureStoreFull || int64_t(held) >= wanted;
         if (enough) {
             stopNextLimit[port] = capture.sizeLimit;
             stopNextDue |= uint8_t(1 << port);

@@ -119,7 +119,7 @@ extern "C" int __stdcall BrevixC_StopRxCapture(uint8_t port) {
 extern "C" int __stdcall BrevixC_StopRxCaptureNext(uint8_t port, uint16_t frameCount) {
     return capi::Guarded("BrevixC_StopRxCaptureNext", 0, [&]() -> int {
         if (port == 255) return capi::StopCaptureNextBoth(frameCount);
-        return EachPort(PortsOf(port), [&](uint8_t p) { return capi::BVT_StopCaptureNext(p, frameCount); });
+        return EachPort(PortsOf(port), [&](uint8_t p) { return capi::StopCaptureNextOne(p, frameCount); });
     });
 }
 

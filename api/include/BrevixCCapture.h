@@ -8,7 +8,8 @@
 // message; 2 = like 0, but the upload starts by itself at the size limit.
 //
 // Uploaded frames land in `capture_buffer` [entry], announced by 0x0200 messages (bytes 16-17 the
-// entry, 22-23 records held, 24-25 records still to come, 30-33 new frames since the last report).
+// entry, 22-23 records held, 24-25 records still to come, each up to 0xFFFF, 26-29 the records held
+// as a 32-bit count, 30-33 new frames since the last report).
 // A 0x0201 message carries the entry at bytes 16-17 and one BrevixC_PKTCAP_Content_S record at
 // bytes 18-49 whose data is valid during the callback only.
 

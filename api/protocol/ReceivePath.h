@@ -25,6 +25,8 @@ public:
 
 private:
     uint8_t xpkt_[kBufferBytes];
+    // Frames with the capture wrap's addresses dropped as no wrap, for the debug log.
+    uint32_t notWraps_ = 0;
 };
 
 // Command frames whose source is the library's own or the host-message source (the same frames

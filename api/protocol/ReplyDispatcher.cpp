@@ -14,6 +14,7 @@
 #include "ports/PhyAccess.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Wire.h"
+#include "runtime/DebugStream.h"
 #include "runtime/HostMessages.h"
 
 #include <boost/bind/bind.hpp>
@@ -129,6 +130,11 @@ std::shared_ptr<const RegisterHookMap> MakeRegisterHookMap(int32_t machineId) {
 
 void BuildRegisterHookMap() { std::atomic_store(&hookMap, MakeRegisterHookMap(MachineId())); }
 
+namespace {
+// Frames dropped for carrying the library's message header; the receive thread's alone.
+uint32_t forgedMessages = 0;
+}  // namespace
+
 int DispatchDeviceFrame(const uint8_t* frame, size_t length, uint32_t stampSeconds, uint32_t stampMicroseconds) {
     if (length > kLongestDeviceFrame) return 0;
     if (length < 14) return 1;
@@ -154,6 +160,12 @@ int DispatchDeviceFrame(const uint8_t* frame, size_t length, uint32_t stampSecon
     case kIgnoredEtherType:
         break;
     default:
+        // A raw frame reaches the host unchanged, unless it carries the header of the library's own
+        // messages: from the network under test, that is a forgery of one.
+        if (CarriesHostMessageHeader(frame, length)) {
+            Log("Dropped a frame with the library's message header from the network, ", ++forgedMessages, " so far");
+            break;
+        }
         CallHostCallback(frame, static_cast<int32_t>(length), stampSeconds, stampMicroseconds);
         break;
     }

@@ -13,6 +13,10 @@ constexpr uint8_t kHeader[14] = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55,
 
 }  // namespace
 
+bool CarriesHostMessageHeader(const uint8_t* frame, size_t length) {
+    return length >= sizeof kHeader && std::memcmp(frame, kHeader, sizeof kHeader) == 0;
+}
+
 void InitHostMessage(uint8_t* buffer, uint16_t type) {
     std::memset(buffer, 0, kHostMessageBytes);
     std::memcpy(buffer, kHeader, sizeof kHeader);

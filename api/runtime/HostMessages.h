@@ -31,6 +31,10 @@ private:
     uint8_t bytes_[kHostMessageBytes];
 };
 
+// Whether a frame begins with the 14-byte header of the library's own messages (both addresses and
+// 04 FF): such a frame from the network would pass for one of them.
+bool CarriesHostMessageHeader(const uint8_t* frame, size_t length);
+
 // The host callback registered by BrevixC_SYS_Init; a null callback is never called.
 void SetHostCallback(BrevixC_HostCallback callback);
 void CallHostCallback(const uint8_t* message, int32_t length, uint32_t stampSeconds, uint32_t stampMicroseconds);

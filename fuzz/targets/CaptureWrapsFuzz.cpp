@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         capi::CaptureState(e).terminate = 0;
         capi::CaptureState(e).reader = 1;
     }
+    // The both-ports entry gathers both ports, as a both-ports capture's does.
+    capi::CaptureState(2).bothPorts = 1;
     size_t at = 1;
     while (at + 3 <= size) {
         const size_t length = std::min<size_t>(data[at] | size_t(data[at + 1]) << 8, size - at - 3);

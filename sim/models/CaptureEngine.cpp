@@ -16,7 +16,7 @@ constexpr uint32_t kWrapSource = 0x410000B8;
 constexpr uint32_t kModeWord = 0x410000C0;
 constexpr uint32_t kWrapTag = 0x410000C4;
 constexpr uint32_t kRunWord = 0x410000C8;
-constexpr uint32_t kStampStep = 1000;
+constexpr uint32_t kCaptureOptions = 0x410000CC;
 constexpr uint32_t kStartCapture = 4;
 constexpr uint32_t kHalt = 512;
 
@@ -65,11 +65,18 @@ void CaptureEngine::Receive(int port, const Bytes& frame) {
     if (!(registers.Get(kRunWord + p) & 0x80000000u)) return;
     std::unique_lock<std::mutex> lock(lock_);
     Port& state = ports_[port];
-    Stored stored{frame, state.nextStamp};
-    state.nextStamp += kStampStep;
+    const uint32_t options = registers.Get(kCaptureOptions + p);
+    const size_t kept = (options & 0x40000000u) ? std::min<size_t>(frame.size(), options >> 16 & 0x7FF) : frame.size();
+    Stored stored{Bytes(frame.begin(), frame.begin() + std::ptrdiff_t(kept)), state.nextStamp, uint32_t(frame.size())};
+    state.nextStamp += stampStep_;
     if (registers.Get(kModeWord + p) & 0x100) {
+        // Forwarded at once: every piece of the frame, none of the store's.
+        Port single;
+        single.store.push_back(std::move(stored));
+        std::vector<Piece> pieces;
+        while (!single.store.empty()) pieces.push_back(TakePiece(port, single));
         lock.unlock();
-        SendWrapped(port, stored);
+        SendPieces(port, pieces);
         return;
     }
     if (state.store.size() >= capacity_) {
@@ -107,16 +114,25 @@ size_t CaptureEngine::Halts(int port) const {
     return ports_[port].halts;
 }
 
-uint32_t CaptureEngine::StampOf(int, size_t index) const { return 0x1000 + kStampStep * uint32_t(index); }
+uint32_t CaptureEngine::StampOf(int, size_t index) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return 0x1000 + stampStep_ * uint32_t(index);
+}
+
+void CaptureEngine::SetStampStep(uint32_t step) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stampStep_ = step;
+}
 
 void CaptureEngine::OnReplayCommand(int port, uint32_t value) {
     const uint32_t command = value & ~0x400u;  // VLAN exchange changes nothing here
-    std::vector<Stored> block;
+    std::vector<Piece> block;
     {
         std::lock_guard<std::mutex> guard(lock_);
         Port& state = ports_[port];
         if (command == kStartCapture) {
             state.store.clear();
+            state.frontSent = 0;
             state.refused = false;
             state.nextStamp = 0x1000;
             return;
@@ -124,43 +140,66 @@ void CaptureEngine::OnReplayCommand(int port, uint32_t value) {
         if (command == kHalt) {
             ++state.halts;
             state.store.clear();
+            state.frontSent = 0;
             return;
         }
         if (holdBlocks_ && BlockFrames(command) > 0) {
             state.waitingRequests.push_back(command);
             return;
         }
-        block = TakeBlock(state, command);
+        block = TakeBlock(port, state, command);
     }
-    for (const Stored& frame : block) SendWrapped(port, frame);
+    SendPieces(port, block);
 }
 
-std::vector<CaptureEngine::Stored> CaptureEngine::TakeBlock(Port& state, uint32_t command) {
-    std::vector<Stored> block;
+std::vector<CaptureEngine::Piece> CaptureEngine::TakeBlock(int port, Port& state, uint32_t command) {
+    std::vector<Piece> block;
     const uint32_t frames = BlockFrames(command);
-    for (uint32_t i = 0; i < frames && !state.store.empty(); ++i) {
-        block.push_back(std::move(state.store.front()));
-        state.store.pop_front();
-    }
+    for (uint32_t i = 0; i < frames && !state.store.empty(); ++i) block.push_back(TakePiece(port, state));
     return block;
 }
 
+CaptureEngine::Piece CaptureEngine::TakePiece(int port, Port& state) {
+    Stored& front = state.store.front();
+    const Bytes& bytes = front.bytes;
+    const bool jumbo = tester_.Registers().Get(kCaptureControl + PortOffset(port)) & 0x80000000u;
+    Piece piece;
+    piece.wireLength = front.wireLength;
+    if (bytes.size() <= kLongestWhole || !jumbo) {
+        // Without jumbo capture a long frame's wrap carries its first bytes only.
+        const size_t carried = bytes.size() <= kLongestWhole ? bytes.size() : kChunkBytes;
+        piece.bytes.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(carried));
+        piece.stamp = front.stamp;
+        state.store.pop_front();
+        return piece;
+    }
+    // Jumbo capture: chunks that each carry the whole frame's length, stamped one apart.
+    if (state.frontSent >= bytes.size()) state.frontSent = 0;
+    const size_t at = state.frontSent, end = std::min(bytes.size(), at + kChunkBytes);
+    piece.bytes.assign(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end));
+    piece.stamp = front.stamp + uint32_t(at / kChunkBytes);
+    state.frontSent = end;
+    if (end >= bytes.size()) {
+        state.store.pop_front();
+        state.frontSent = 0;
+    }
+    return piece;
+}
+
 void CaptureEngine::HoldBlocks(bool hold) {
-    std::vector<Stored> blocks[2];
+    std::vector<Piece> blocks[2];
     {
         std::lock_guard<std::mutex> guard(lock_);
         holdBlocks_ = hold;
         if (hold) return;
         for (int port = 0; port < 2; ++port) {
             for (uint32_t command : ports_[port].waitingRequests) {
-                for (Stored& frame : TakeBlock(ports_[port], command)) blocks[port].push_back(std::move(frame));
+                for (Piece& piece : TakeBlock(port, ports_[port], command)) blocks[port].push_back(std::move(piece));
             }
             ports_[port].waitingRequests.clear();
         }
     }
-    for (int port = 0; port < 2; ++port) {
-        for (const Stored& frame : blocks[port]) SendWrapped(port, frame);
-    }
+    for (int port = 0; port < 2; ++port) SendPieces(port, blocks[port]);
 }
 
 size_t CaptureEngine::WaitingRequests(int port) const {
@@ -196,23 +235,9 @@ Bytes CaptureEngine::Wrap(int port, const Bytes& payload, uint32_t wireLength, u
     return frame;
 }
 
-void CaptureEngine::SendWrapped(int port, const Stored& stored) {
-    const Bytes& bytes = stored.bytes;
-    const uint32_t wireLength = uint32_t(bytes.size());
-    const bool jumbo = tester_.Registers().Get(kCaptureControl + PortOffset(port)) & 0x80000000u;
+void CaptureEngine::SendPieces(int port, const std::vector<Piece>& pieces) {
     size_t sent = 0;
-    if (wireLength <= kLongestWhole || !jumbo) {
-        // Without jumbo capture a long frame's wrap carries its first bytes only.
-        const size_t carried = std::min<size_t>(bytes.size(), wireLength <= kLongestWhole ? bytes.size() : kChunkBytes);
-        sent += tester_.SendRaw(Wrap(port, Bytes(bytes.begin(), bytes.begin() + carried), wireLength, stored.stamp));
-    } else {
-        // Jumbo capture: chunks that each carry the whole frame's length, stamped one apart.
-        uint32_t stamp = stored.stamp;
-        for (size_t at = 0; at < bytes.size(); at += kChunkBytes, ++stamp) {
-            const size_t end = std::min(bytes.size(), at + kChunkBytes);
-            sent += tester_.SendRaw(Wrap(port, Bytes(bytes.begin() + at, bytes.begin() + end), wireLength, stamp));
-        }
-    }
+    for (const Piece& piece : pieces) sent += tester_.SendRaw(Wrap(port, piece.bytes, piece.wireLength, piece.stamp));
     std::lock_guard<std::mutex> guard(lock_);
     ports_[port].sent += sent;
 }

@@ -22,7 +22,7 @@ void CallbackRecorder::Record(HostMessage message) {
     std::unique_lock<std::mutex> lock(lock_);
     messages_.push_back(std::move(message));
     changed_.notify_all();
-    if (!blocked_) return;
+    if (!blocked_ || (blockOnly_ && messages_.back().Type() != blockOnly_)) return;
     ++waiting_;
     changed_.wait(lock, [this] { return !blocked_; });
     --waiting_;
@@ -67,9 +67,10 @@ HostMessage CallbackRecorder::WaitForType(uint16_t type, std::chrono::millisecon
     return WaitFor([type](const HostMessage& m) { return m.Type() == type; }, timeout);
 }
 
-void CallbackRecorder::Block() {
+void CallbackRecorder::Block(uint16_t onlyType) {
     std::lock_guard<std::mutex> guard(lock_);
     blocked_ = true;
+    blockOnly_ = onlyType;
 }
 
 void CallbackRecorder::Unblock() {

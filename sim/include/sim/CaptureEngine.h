@@ -8,7 +8,10 @@
 //               capture has refused a frame for want of room; below 0x10000 when nothing is held
 //   0x41000038  replay command: 4 start (the store emptied), 8/16/32/64/128/256 send the next block
 //               of 1/100/10/20/30/60 frames, 512 halt the upload (what the store still holds is
-//               dropped); bit 10 (VLAN exchange) is ignored
+//               dropped); bit 10 (VLAN exchange) is ignored. With jumbo capture each chunk of a
+//               long frame counts as one of a block's frames: a frame may straddle two blocks
+//   0x410000CC  capture options: bit 30 cuts each captured frame to the length in bits 16-26 (the
+//               wrap keeps the whole frame's wire length)
 //   0x410000B0-BC the wrap's destination and source; 0x410000C0 the mode word (0x100: forward each
 //   frame at once); 0x410000C4 the wrap tag; 0x410000C8 the run word (bit 31 running)
 // Wrap layout: machine ids 1 and 2 put the stamp at 16, the length word (wire length in bits 0-13)
@@ -46,8 +49,10 @@ public:
     size_t Sent(int port) const;
     // Halt commands the port received.
     size_t Halts(int port) const;
-    // The stamp the next captured frame gets; stamps grow by 1000 a frame (microseconds).
+    // The stamp the next captured frame gets; stamps grow by 1000 a frame (microseconds), or by
+    // the step set: a small one plays frames arriving back to back.
     uint32_t StampOf(int port, size_t index) const;
+    void SetStampStep(uint32_t step);
     // A slow tester: while held, the host's block requests wait in order and the store keeps their
     // frames; the release serves them.
     void HoldBlocks(bool hold);
@@ -56,11 +61,19 @@ public:
 
 private:
     struct Stored {
+        Bytes bytes;  // as captured: cut to the capture length
+        uint32_t stamp;
+        uint32_t wireLength;
+    };
+    // One wrap's worth: a whole frame, or a chunk of a long one.
+    struct Piece {
         Bytes bytes;
+        uint32_t wireLength;
         uint32_t stamp;
     };
     struct Port {
         std::deque<Stored> store;
+        size_t frontSent = 0;  // bytes of the front frame's chunks already sent
         bool refused = false;
         uint32_t nextStamp = 0x1000;
         size_t sent = 0;
@@ -70,8 +83,10 @@ private:
 
     void OnReplayCommand(int port, uint32_t value);
     // Takes the next block of a block request from the store; lock_ held.
-    std::vector<Stored> TakeBlock(Port& state, uint32_t command);
-    void SendWrapped(int port, const Stored& frame);
+    std::vector<Piece> TakeBlock(int port, Port& state, uint32_t command);
+    // The next piece of the port's front frame, which leaves the store with its last piece.
+    Piece TakePiece(int port, Port& state);
+    void SendPieces(int port, const std::vector<Piece>& pieces);
     Bytes Wrap(int port, const Bytes& payload, uint32_t wireLength, uint32_t stamp) const;
 
     Tester& tester_;
@@ -81,6 +96,7 @@ private:
     mutable std::mutex lock_;
     Port ports_[2];
     bool holdBlocks_ = false;
+    uint32_t stampStep_ = 1000;
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "LibraryThreads.h"
 #include "device/DeviceBench.h"
 #include "sim/CaptureEngine.h"
+#include "sim/PortPeers.h"
 #include "support/AppMessageWindow.h"
 
 #include <windows.h>
@@ -30,8 +31,16 @@ using bench::Le16;
 using bench::WrittenPairs;
 
 std::unique_ptr<sim::CaptureEngine> engine;
+// The hosts on the tester's ports: what they send reaches the library while the port's host receive
+// is on, as Port A's network does in NIC mode.
+std::unique_ptr<sim::PortPeers> peers;
 
-const int registered = (bench::Register(1, [] { engine = std::make_unique<sim::CaptureEngine>(*bench::The().tester, 1); }), 0);
+const int registered = (bench::Register(1,
+                                        [] {
+                                            engine = std::make_unique<sim::CaptureEngine>(*bench::The().tester, 1);
+                                            peers = std::make_unique<sim::PortPeers>(*bench::The().tester);
+                                        }),
+                        0);
 
 constexpr uint32_t kB = 0x02000000;
 
@@ -408,12 +417,11 @@ TEST_F(CaptureTest, APortAUploadKeepsEachFrameOnceForBothItsVectors) {
         ASSERT_EQ(BrevixC_StopRxCaptureNext(0, kFrames), 1);
         ASSERT_FALSE(ReportReaching(0, kFrames).empty());
         ASSERT_TRUE(CaptureThreadsEnd());
-        // The both-ports upload takes as many as its own limit says: it may stop short of Port A's.
+        // The both-ports entry follows Port A's upload: the same frames, each held once.
         ASSERT_EQ(capture_buffer[0].size(), kFrames);
-        ASSERT_FALSE(capture_buffer[2].empty());
-        ASSERT_LE(capture_buffer[2].size(), kFrames);
+        ASSERT_EQ(capture_buffer[2].size(), kFrames);
         for (uint32_t i = 0; i < kFrames; ++i) {
-            if (i < capture_buffer[2].size()) ASSERT_EQ(capture_buffer[2][i].data, capture_buffer[0][i].data) << i;
+            ASSERT_EQ(capture_buffer[2][i].data, capture_buffer[0][i].data) << i;
             ASSERT_TRUE(framed(capture_buffer[0][i], first + i, i)) << i;
         }
     }
@@ -600,6 +608,8 @@ TEST_F(CaptureTest, AStopNextAnswerThatComesAfterItsLastReadGaveUpIsNotTaken) {
     EXPECT_TRUE(bench::Messages(0x0200).empty());
 
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+    // The call returns once the tester answered; the answer starts the upload a moment later.
+    ASSERT_FALSE(ReportReaching(0, 40).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     EXPECT_EQ(Records(0).size(), 40u);
 }
@@ -618,6 +628,334 @@ TEST_F(CaptureTest, ACaptureStoppingAtItsSizeLimitUploadsByItself) {
     BrevixC_CaptureVector copy;
     ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, copy));
     EXPECT_EQ(copy.size(), 50u);
+}
+
+// The records of an entry are the tester's frames numbered `first` on, in order, and no others.
+void ExpectNumbered(const BrevixC_CaptureVector& records, size_t count, uint32_t first = 0) {
+    ASSERT_EQ(records.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_GE(records[i].length, 4u) << i;
+        ASSERT_EQ(Get32(Bytes(records[i].data, records[i].data + 4), 0), first + i) << i;
+    }
+}
+
+// The limit met exactly, neither passed nor short of it.
+TEST_F(CaptureTest, ASizeLimitReachedExactlyStartsTheUpload) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 50), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 50, 64);
+    const Bytes last = ReportReaching(0, 50);
+    ASSERT_FALSE(last.empty()) << "no upload; the tester holds " << engine->Held(0);
+    EXPECT_EQ(Le16(last, 24), 0);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 50);
+}
+
+// The store overflows between two polls: the tester reads 0xFFFF, a count that means it is full.
+TEST_F(CaptureTest, ASizeLimitPassedWithinOnePollByAStoreThatOverflowsStillUploads) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 100), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, uint32_t(engine->Capacity()) + 10, 64);
+    const Bytes last = ReportReaching(0, 100);
+    ASSERT_FALSE(last.empty()) << "no upload of the full store";
+    EXPECT_EQ(Le16(last, 24), 0);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 100);
+}
+
+// With a limit of 0 the capture fills the store, and the upload takes all of it.
+TEST_F(CaptureTest, ACaptureUpToTheCapacityOverflowingInOneBurstStartsItsUploadWithinSeconds) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    const uint32_t capacity = uint32_t(engine->Capacity());
+    engine->ReceiveNumbered(0, 0, capacity + 500, 64);
+    const auto start = std::chrono::steady_clock::now();
+    Bytes report;
+    ASSERT_TRUE(support::Eventually([&] {
+        for (const auto& m : bench::Messages(0x0200)) {
+            if (Le16(m.bytes, 16) == 0 && Le16(m.bytes, 22) > 0) report = m.bytes;
+        }
+        return !report.empty();
+    })) << "no upload; the tester holds " << engine->Held(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(uint32_t(Le16(report, 22)) + Le16(report, 24), capacity) << "held and still to come: the capacity";
+    // Its first records are the first frames captured; the cancel of the tear-down ends it.
+    const BrevixC_CaptureVector records = Records(0);
+    ASSERT_FALSE(records.empty());
+    ExpectNumbered(BrevixC_CaptureVector(records.begin(), records.begin() + std::min<size_t>(records.size(), 100)),
+                   std::min<size_t>(records.size(), 100));
+}
+
+// A Port A capture after a both-ports one, uploaded with a limit of 0: the both-ports entry counts
+// Port A's frames only, never Port B's count of the capture before.
+TEST_F(CaptureTest, APortAUploadOfItsWholeStoreAfterABothPortsCaptureFillsTheBothPortsEntryWithItsFrames) {
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 20), 1);
+    engine->ReceiveNumbered(0, 0, 20, 64);
+    engine->ReceiveNumbered(1, 1000, 20, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 20), 1);
+    ASSERT_FALSE(ReportReaching(2, 40).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    support::CallbackRecorder::Instance().Clear();
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 500, 30, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    const Bytes last = ReportReaching(2, 30);
+    ASSERT_FALSE(last.empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    EXPECT_EQ(Le16(last, 24), 0) << "frames still to come of a count that held Port B's";
+    ExpectNumbered(Records(2), 30, 500);
+    ExpectNumbered(Records(0), 30, 500);
+}
+
+// A frame of Port A's network that begins with the library's own message header, the type given and
+// the payload's first bytes; 60 bytes in all.
+Bytes ForgedMessage(uint16_t type, std::initializer_list<uint8_t> payload) {
+    Bytes frame = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF,
+                   uint8_t(type >> 8), uint8_t(type)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.resize(60, 0);
+    return frame;
+}
+
+// A frame of Port A's network sent to the capture wrap's addresses: an IPv4 datagram, which the
+// wrap's fields read as a frame of 17 bytes carrying 64.
+Bytes ForgedWrap(uint8_t port) {
+    Bytes frame = {0x02, 0x5E, 0xC1, 0x0D, 0x11, 0x00, 0x02, 0x5E, 0xC1, 0x0D, 0x11, port, 0x08, 0x00,
+                   0x45, 0x00, 0x00, 0x56, 0x12, 0x34, 0x40, 0x00, 0x40, 0x11};
+    frame.resize(100, 0);
+    frame[36] = 0x00;  // where a captured frame's number would start: a number the tester never sent
+    frame[37] = 0x77;
+    return frame;
+}
+
+// Port A's network sends the host frames that look like the library's messages and captured frames
+// while a Port A upload runs: the upload holds exactly the tester's frames, the host is told of no
+// capture, loss or download it did not have, and frames of other kinds reach it unchanged.
+TEST_F(CaptureTest, FramesFromTheNetworkUnderTestNeverPassForTheLibrarysMessagesOrCapturedFrames) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    constexpr uint32_t kFrames = 400;
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, kFrames), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, kFrames, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, kFrames), 1);
+    ASSERT_TRUE(support::Eventually([] { return !bench::Messages(0x0200).empty(); }));
+    // A capture report of 7777 records, the tester lost, an FPGA download passed, and two wraps.
+    const Bytes forged[] = {ForgedMessage(0x0200, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x61, 0x1E}),
+                            ForgedMessage(0xFF00, {0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}),
+                            ForgedMessage(0x0F00, {0x00, 0x00, 0x06, 0x00, 0x64, 0x00}), ForgedWrap(0), ForgedWrap(0)};
+    for (const Bytes& frame : forged) ASSERT_TRUE(peers->Inject(0, frame));
+    // An 802.3 frame whose length field reads 04 FF, from a host of the network: a frame like any other.
+    Bytes ordinary = ForgedMessage(0x0200, {0x00, 0x00});
+    ordinary[6] = 0x00;
+    ordinary[7] = 0x1C;
+    ASSERT_TRUE(peers->Inject(0, ordinary));
+    // The receive thread takes the frames in order: once the ordinary one arrived, so had the others.
+    ASSERT_TRUE(support::Eventually([&] {
+        for (const auto& m : support::CallbackRecorder::Instance().Messages()) {
+            if (m.bytes == ordinary) return true;
+        }
+        return false;
+    }));
+    ASSERT_FALSE(ReportReaching(0, kFrames).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ASSERT_EQ(BrevixC_StopHostRx(0), 1);
+    ExpectNumbered(Records(0), kFrames);
+    ExpectNumbered(Records(2), kFrames);
+    for (const auto& m : bench::Messages(0x0200)) EXPECT_NE(Le16(m.bytes, 22), 7777) << "a forged capture report";
+    EXPECT_TRUE(bench::Messages(0xFF00).empty()) << "a forged loss";
+    EXPECT_TRUE(bench::Messages(0x0F00).empty()) << "a forged download status";
+}
+
+// The replay commands the tester received at a port's replay command register, in order, without
+// the VLAN exchange bit: 4 starts a capture, 64 asks for a block, 512 halts the upload.
+std::vector<uint32_t> ReplayCommands(uint32_t replayCommandRegister) {
+    std::vector<uint32_t> commands;
+    for (const sim::LoggedFrame& f : bench::The().tester->Commands()) {
+        if (!frames::FromLibrary(f.bytes) || f.bytes[14] != 0) continue;
+        for (size_t i = 0; i < f.bytes[15] && 24 + 8 * i <= f.bytes.size(); ++i) {
+            if (Get32(f.bytes, 16 + 8 * i) == replayCommandRegister) commands.push_back(Get32(f.bytes, 20 + 8 * i) & ~1024u);
+        }
+    }
+    return commands;
+}
+
+// A cancel made the moment a stop-next returns races the tester's answer to it, which starts the
+// upload: the cancel wins every time, and no block is asked for after its halt.
+TEST_F(CaptureTest, ACancelRightAfterAStopNextIsNeverUndoneByItsAnswer) {
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
+        engine->ReceiveNumbered(0, 0, 40, 64);
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1) << "round " << round;
+        ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
+    }
+    // Two more rounds of the counter poller: a block request of a late upload, 20 ms apart, would
+    // have come by then.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() >= rounds + 2; }));
+    bench::HandledByTester();
+    const std::vector<uint32_t> commands = ReplayCommands(0x41000038);
+    int starts = 0;
+    bool halted = false;
+    for (uint32_t command : commands) {
+        if (command == 4) ++starts, halted = false;
+        if (command == 512) halted = true;
+        EXPECT_FALSE(halted && command == 64) << "a block asked for after the cancel of capture " << starts;
+    }
+    EXPECT_EQ(starts, kRounds);
+    EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI capture"), 0);
+    EXPECT_TRUE(capture_buffer[0].empty());
+}
+
+// The host holds the upload's capture report for three seconds; meanwhile it cancels and starts the
+// next capture, which the tester fills. The old upload, let go at last, neither halts the tester
+// (which would drop the new capture) nor reports, and the new capture uploads whole.
+TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfterItsCancel) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    support::CallbackRecorder::Instance().Block(0x0200);
+    const auto held = std::chrono::steady_clock::now();
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 1; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting);
+    ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
+    const size_t reportsAtCancel = bench::Messages(0x0200).size();
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 50), 1);
+    engine->ReceiveNumbered(0, 1000, 50, 64);
+    const size_t halts = engine->Halts(0);
+    std::this_thread::sleep_until(held + std::chrono::seconds(3));
+    support::CallbackRecorder::Instance().Unblock();
+    // The old thread has ended once no capture thread runs (the new capture has none yet).
+    ASSERT_TRUE(CaptureThreadsEnd());
+    bench::HandledByTester();
+    EXPECT_EQ(engine->Halts(0), halts) << "the old upload halted the new capture";
+    EXPECT_EQ(engine->Held(0), 50u);
+    EXPECT_EQ(bench::Messages(0x0200).size(), reportsAtCancel) << "a report of the cancelled upload";
+    EXPECT_TRUE(capture_buffer[0].empty());
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 50), 1);
+    ASSERT_FALSE(ReportReaching(0, 50).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 50, 1000);
+}
+
+// Forwarding stopped and started again while the host holds a forwarded frame for three seconds: the
+// new forwarding runs, and forwards every frame after the old one is let go.
+TEST_F(CaptureTest, ForwardingStartedAgainWhileTheHostHoldsAFrameForwardsAgain) {
+    ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
+    support::CallbackRecorder::Instance().Block(0x0201);
+    const auto held = std::chrono::steady_clock::now();
+    engine->ReceiveNumbered(1, 0, 1, 64);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 1; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting);
+    // Stopped, which waits for nothing, and started again, which waits for the old thread a while.
+    ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
+    ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
+    std::this_thread::sleep_until(held + std::chrono::seconds(3));
+    support::CallbackRecorder::Instance().Unblock();
+    support::CallbackRecorder::Instance().Clear();
+    engine->ReceiveNumbered(1, 10, 3, 64);
+    std::vector<support::HostMessage> frames;
+    EXPECT_TRUE(support::Eventually([&] { return (frames = bench::Messages(0x0201)).size() >= 3; }))
+        << "the forwarding is dead";
+    ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    frames = bench::Messages(0x0201);
+    ASSERT_EQ(frames.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        BrevixC_PKTCAP_Content_S record;
+        std::memcpy(&record, frames[i].bytes.data() + 18, sizeof record);
+        record.data = nullptr;  // the library's own block, valid only during the callback
+        EXPECT_EQ(record.port, 1u);
+        EXPECT_EQ(record.length, 64u);
+    }
+}
+
+// Port A's capture configuration for the length of a case: jumbo capture and the capture length
+// (0: frames kept whole), and the tester's stamps a frame apart; all back to their defaults after.
+struct PortAConfiguration {
+    PortAConfiguration(bool jumbo, uint16_t captureLength, uint32_t stampStep = 1000) {
+        Apply(jumbo, captureLength);
+        engine->SetStampStep(stampStep);
+    }
+    ~PortAConfiguration() {
+        Apply(false, 0);
+        engine->SetStampStep(1000);
+    }
+    static void Apply(bool jumbo, uint16_t captureLength) {
+        BrevixC_RxCaptureConfig_T config{};
+        config.port = 0;
+        config.jumbo = jumbo;
+        config.flags = captureLength ? 1u << 28 : 0;
+        config.lengthValue = captureLength;
+        EXPECT_EQ(BrevixC_SetRxCaptureConfiguration(config), 1);
+    }
+};
+
+// Without jumbo capture the tester sends a long frame's first bytes: a row of their own, cut short,
+// between the frames before and after it.
+TEST_F(CaptureTest, AFrameLongerThanTheWholeLimitWithoutJumboCaptureIsARecordCutShort) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 3), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 1, 100);
+    engine->ReceiveNumbered(0, 1, 1, 3000);
+    engine->ReceiveNumbered(0, 2, 1, 100);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 3), 1);
+    ASSERT_FALSE(ReportReaching(0, 3).empty()) << "records " << Records(0).size();
+    ASSERT_TRUE(CaptureThreadsEnd());
+    const BrevixC_CaptureVector records = Records(0);
+    ExpectNumbered(records, 3);
+    EXPECT_EQ(records[1].wireLength, 3000u);
+    EXPECT_EQ(records[1].length, 2000u) << "the bytes that came";
+    for (uint32_t k = 4; k < 2000; ++k) ASSERT_EQ(records[1].data[k], uint8_t(k * 7 + 0)) << k;
+    EXPECT_EQ(records[2].length, 100u);
+}
+
+// Jumbo frames cut at a capture length of 100 bytes, captured back to back (stamps 40 apart, closer
+// than one frame's chunks): each is a record of its 100 bytes with its own wire length.
+TEST_F(CaptureTest, JumboFramesCutAtTheCaptureLengthBackToBackAreOneRecordEach) {
+    const PortAConfiguration configuration(true, 100, 40);
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 3, 5000);
+    engine->ReceiveNumbered(0, 3, 1, 80);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    const BrevixC_CaptureVector records = Records(0);
+    ExpectNumbered(records, 4);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].wireLength, 5000u) << i;
+        EXPECT_EQ(records[i].length, 100u) << i;
+        EXPECT_EQ(records[i].header0, engine->StampOf(0, i)) << i;
+    }
+    EXPECT_EQ(records[3].length, 80u);
+}
+
+// A both-ports upload of jumbo frames: each chunk counts as one of a block's frames, so Port A's
+// seventh frame straddles its first two blocks, with Port B's first block between them. It is one
+// record in Port A's vector and in the both-ports vector.
+TEST_F(CaptureTest, AJumboFrameStraddlingTwoBlocksIsOneRecordOfTheBothPortsEntry) {
+    const PortAConfiguration configuration(true, 0);
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(0, 0, 7, 5000);
+    engine->ReceiveNumbered(1, 1000, 40, 100);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 7);
+    for (const auto& record : Records(0)) EXPECT_EQ(record.length, 5000u);
+    ExpectNumbered(Records(1), 40, 1000);
+    BrevixC_CaptureVector portA, portB;
+    for (const auto& record : Records(2)) (record.port == 0 ? portA : portB).push_back(record);
+    ExpectNumbered(portA, 7);
+    for (uint32_t i = 0; i < portA.size(); ++i) {
+        EXPECT_EQ(portA[i].length, 5000u) << i;
+        for (uint32_t k = 4; k < 5000; ++k) ASSERT_EQ(portA[i].data[k], uint8_t(k * 7 + i)) << i << " " << k;
+    }
+    ExpectNumbered(portB, 40, 1000);
 }
 
 // Capture after capture while the counter poller reads every second: none may stall. Runs for
@@ -829,6 +1167,13 @@ TEST_F(CaptureTest, TheBothPortsUploadEndingFirstHaltsNeitherAnUploadingNorAnIdl
     ASSERT_FALSE(ReportReaching(0, 100).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     EXPECT_EQ(Records(0).size(), 100u);
+    // The both-ports entry follows Port A's upload, not the limit the both-ports start left it.
+    const Bytes both = ReportReaching(2, 100);
+    ASSERT_FALSE(both.empty()) << "the both-ports entry holds " << Records(2).size();
+    EXPECT_EQ(Le16(both, 24), 0);
+    const BrevixC_CaptureVector records = Records(2);
+    ASSERT_EQ(records.size(), 100u);
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(Get32(Bytes(records[i].data, records[i].data + 4), 0), i);
     EXPECT_TRUE(support::Eventually([&] { return engine->Halts(0) > haltsA; })) << "Port A's halt arrives";
     EXPECT_EQ(engine->Halts(0), haltsA + 1) << "only Port A's own upload halts it";
     EXPECT_EQ(engine->Halts(1), haltsB) << "the idle port is not halted";

@@ -10,6 +10,7 @@
 #include "capture/CaptureRegisters.h"
 #include "capture/CaptureStore.h"
 #include "capture/ReplaySchedule.h"
+#include "runtime/HostMessages.h"
 
 #include "support/Waiting.h"
 
@@ -113,6 +114,27 @@ TEST(WrapTest, TheUsbUnitsSpeedCodeAboveThreeReadsAsOneFlag) {
     const capi::WrapFields fields = capi::ReadWrap(frame.data(), 4);
     EXPECT_EQ(fields.flags, 0x40800u);
     EXPECT_EQ(fields.wireLength, 100u);
+}
+
+TEST(UploadReportTest, TheBothPortsEntryOfTwoFullStoresReportsItsWholeCount) {
+    capi::HostMessage message(0x0200);
+    capi::FillUploadReport(message, 2, 65536, 0, 20);
+    const uint8_t* bytes = message.Bytes();
+    const auto le = [bytes](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i) value |= uint32_t(bytes[at + i]) << (8 * i);
+        return value;
+    };
+    EXPECT_EQ(le(16, 2), 2u);
+    EXPECT_EQ(le(18, 4), 2u);
+    EXPECT_EQ(le(22, 2), 0xFFFFu) << "the 16-bit count stops at its largest value, never at 0";
+    EXPECT_EQ(le(24, 2), 0u);
+    EXPECT_EQ(le(26, 4), 65536u);
+    EXPECT_EQ(le(30, 4), 20u);
+    capi::FillUploadReport(message, 0, 300, -5, 0);
+    EXPECT_EQ(le(22, 2), 300u);
+    EXPECT_EQ(le(24, 2), 0u) << "more held than asked for leaves nothing to come";
+    EXPECT_EQ(le(26, 4), 300u);
 }
 
 TEST(CaptureRecordTest, AssigningARecordWithoutDataLeavesTheTargetAsItWas) {
@@ -345,19 +367,63 @@ TEST_F(SharedStoreTest, AFrameOneVectorLacksLeavesTheRestShared) {
     EXPECT_NE(capture_buffer[2].back().data, capture_buffer[0].back().data);
 }
 
-TEST(BlockAssemblyTest, WithoutJumboEachShortFrameIsOneRecordAndLongOnesAreCountedOnly) {
+TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheBytesThatCame) {
     capi::BlockAssembly assembly(false);
     std::vector<BrevixC_PKTCAP_Content_S> records;
     assembly.Take(Wrapped(0, 100, 64, 68), 0, 1, false, records);  // the tester sends 4 padding bytes
-    assembly.Take(Wrapped(0, 900, 2100, 2000), 0, 1, false, records);
+    assembly.Take(Wrapped(0, 900, 2100, 2000, 9), 0, 1, false, records);
     assembly.Take(Wrapped(1, 2000, 70, 40), 1, 1, false, records);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(assembly.Taken(), 3);
     EXPECT_EQ(records[0].length, 64u);
     EXPECT_EQ(records[0].header0, 100u);
     EXPECT_EQ(records[0].header3, 0xA5A5A5A5u);
-    EXPECT_EQ(records[1].length, 40u);  // fewer bytes than the wire length arrived
+    EXPECT_EQ(records[1].wireLength, 2100u);
+    EXPECT_EQ(records[1].length, 2000u);
+    EXPECT_EQ(records[1].header0, 900u);
+    for (uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 9)) << i;
+    EXPECT_EQ(records[2].length, 40u);  // fewer bytes than the wire length arrived
+    EXPECT_EQ(records[2].port, 1u);
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// Jumbo frames cut at the capture length, one after another within the stamps of one frame's
+// chunks: each is complete at the capture length, and the next is a record of its own.
+TEST(BlockAssemblyTest, JumboFramesCutAtTheCaptureLengthBackToBackStayOneRecordEach) {
+    capi::BlockAssembly assembly(true);
+    assembly.SetCutLength(0, 100);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    for (uint32_t i = 0; i < 3; ++i) assembly.Take(Wrapped(0, 1000 + 40 * i, 5000, 100, uint8_t(i)), 0, 1, false, records);
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].wireLength, 5000u);
+        EXPECT_EQ(records[i].length, 100u);
+        EXPECT_EQ(records[i].header0, 1000 + 40 * i);
+        EXPECT_EQ(records[i].data[0], uint8_t(i));
+    }
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// A both-ports upload meets Port B's block in the middle of a Port A frame: the frame goes on with
+// its next chunk, one record.
+TEST(BlockAssemblyTest, APortAFrameStraddlingBlocksIsOneRecordWhatEverPortBSendsBetween) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    assembly.Take(Wrapped(0, 1000, 5000, 2000, 0), 0, 1, false, records);
+    assembly.Take(Wrapped(0, 1001, 5000, 2000, uint8_t(2000 % 256)), 0, 1, false, records);
+    assembly.Take(Wrapped(1, 1002, 80, 80), 1, 1, false, records);
+    assembly.Take(Wrapped(1, 2002, 80, 80), 1, 1, false, records);
+    assembly.Take(Wrapped(0, 1002, 5000, 1000, uint8_t(4000 % 256)), 0, 1, false, records);
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].port, 1u);
     EXPECT_EQ(records[1].port, 1u);
+    EXPECT_EQ(records[2].port, 0u);
+    EXPECT_EQ(records[2].length, 5000u);
+    EXPECT_EQ(records[2].header0, 1000u);
+    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(records[2].data[i], uint8_t(i)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
 }
 
 TEST(BlockAssemblyTest, AJumboFrameIsRebuiltFromItsChunksEvenWhenTheQueueRunsDryBetweenThem) {

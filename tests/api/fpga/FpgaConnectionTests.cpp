@@ -126,4 +126,46 @@ TEST_F(FpgaConnectionTest, StartedDownloadTellsTheTesterAndStopsThePollers) {
     EXPECT_FALSE(failed.bytes.empty()) << "the terminated download ended";
 }
 
+// Port A's network (NIC mode) sends the host frames that carry the library's own message header
+// while a download runs: a device lost, a download passed. The host hears of neither, and the
+// download goes on.
+TEST_F(FpgaConnectionTest, ForgedMessagesFromTheNetworkUnderTestNeitherEndNorPassARunningDownload) {
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(1000)).c_str(), 0), 1);
+    auto erasing = [] {
+        size_t count = 0;
+        for (const HostMessage& m : CallbackRecorder::Instance().OfType(0x0F00)) count += m.bytes[18] == 4;
+        return count;
+    };
+    ASSERT_TRUE(support::Eventually([&] { return erasing() >= 1; }));
+    Device().Registers().Set(0x410000CC, 0x80);  // Port A in NIC mode
+    const auto forged = [](uint16_t type, std::initializer_list<uint8_t> payload) {
+        sim::Bytes frame = {0x00, 0x22, 0x33, 0x44, 0x55, 0x66, 0x66, 0x55, 0x44, 0x33, 0x22, 0x00, 0x04, 0xFF,
+                            uint8_t(type >> 8), uint8_t(type)};
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        frame.resize(60, 0);
+        return frame;
+    };
+    ASSERT_TRUE(unit_->Peers().Inject(0, forged(0xFF00, {0x00, 0x00, 0xFF, 0x00, 0x00, 0x00})));
+    ASSERT_TRUE(unit_->Peers().Inject(0, forged(0x0F00, {0x00, 0x00, 0x06, 0x00, 0x4D, 0x00})));
+    // A frame of the network's own, behind them: once it reached the host, they had been handled.
+    sim::Bytes ordinary = forged(0x0F00, {});
+    ordinary[6] = 0x00;
+    ordinary[7] = 0x1C;
+    ASSERT_TRUE(unit_->Peers().Inject(0, ordinary));
+    ASSERT_FALSE(CallbackRecorder::Instance()
+                     .WaitFor([&](const HostMessage& m) { return m.bytes == ordinary; }, support::kPatience)
+                     .bytes.empty());
+    const size_t erasingThen = erasing();
+    EXPECT_TRUE(support::Eventually([&] { return erasing() > erasingThen; })) << "the download goes on";
+    EXPECT_TRUE(CallbackRecorder::Instance().OfType(0xFF00).empty()) << "a forged loss";
+    for (const HostMessage& m : CallbackRecorder::Instance().OfType(0x0F00))
+        EXPECT_FALSE(m.bytes[18] == 6 && m.bytes[20] == 0x4D) << "a forged pass";
+    Device().Registers().Set(0x410000CC, 0);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGA_Terminate(), 1);
+    EXPECT_FALSE(CallbackRecorder::Instance()
+                     .WaitFor([](const HostMessage& m) { return m.Type() == 0x0F00 && m.bytes[18] == 1; },
+                              support::kPatience)
+                     .bytes.empty());
+}
+
 }  // namespace

@@ -94,6 +94,14 @@ Bytes CapturedFrame() {
     return f;
 }
 
+// A frame from the network that carries the 14-byte header of the library's messages.
+Bytes ForgedHostMessage(uint16_t type) {
+    Bytes f = frames::HostMessageHeader(type);
+    f.resize(60, 0);
+    f[18] = 0xFF;
+    return f;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, DroppedFrameTest,
     testing::Values(DroppedCase{"LongerThanTheMatcherTakes", ForeignFrame(0x0800, 1515)},
@@ -103,11 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedCase{"TheLibrarysOwnCommand", OwnCommand()},
                     DroppedCase{"CommandFromTheHostMessageSource", HostMessageSourceCommand()},
                     DroppedCase{"CapturedTraffic", CapturedFrame()},
+                    DroppedCase{"CarryingTheLibrarysMessageHeader", ForgedHostMessage(0xFF00)},
+                    DroppedCase{"ForgedCaptureReport", ForgedHostMessage(0x0200)},
                     DroppedCase{"PhyNoticeWithoutItsFlag", frames::TesterFrame(0xFF06, 10, 0x00, {})},
                     DroppedCase{"NoticeOfAnUnknownKind", frames::TesterFrame(0xFF06, 5, 0x01, {})},
                     DroppedCase{"ReplyCutAfterItsCommand", Cut(frames::Reply(0, 1, {}), 15)},
                     DroppedCase{"LinkReportBeforeTheSetUp", frames::Reply(1, 1, {0x400000D4, 0x1F00})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 04 FF is an 802.3 length on the wire: without the library's addresses the frame is raw traffic.
+TEST_F(ReceivePathTest, AFrameOfLength04FFFromOtherAddressesReachesTheCallbackUnchanged) {
+    for (size_t differs : {size_t(0), size_t(6), size_t(11)}) {
+        CallbackRecorder::Instance().Clear();
+        Bytes frame = ForgedHostMessage(0xFF00);
+        frame[differs] ^= 0x01;
+        Feed(frame);
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), 1u) << differs;
+        EXPECT_EQ(messages[0].bytes, frame);
+    }
+}
 
 TEST_F(ReceivePathTest, LongestFrameTheMatcherTakesReachesTheCallback) {
     Feed(ForeignFrame(0x0800, 1514));

@@ -11,6 +11,12 @@
 #include "support/gui/Seams.h"
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
+// The library's threads by name, as the device API's tests count them; its lookup of the thread name
+// function casts a function pointer, which this program's warnings would refuse.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconditionally-supported"
+#include "../../api/LibraryThreads.h"
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <chrono>
@@ -145,15 +151,23 @@ TEST_F(DeviceEventTest, CapturedFramesBecomeRowsOfTheirPortsPanel) {
         tester.Captures().ReceiveNumbered(0, 0, 5, 64);
         ASSERT_EQ(1, BrevixC_StopRxCaptureNext(0, 5));
         CListCtrl& rows = dialog.captureA.captureList;
-        // The report of the whole upload, then the rows it brings.
-        const auto lastCount = [&dialog] {
-            const std::vector<std::wstring> lines = support::gui::ListItems(dialog.alarmReport.alarmList);
-            return lines.size() >= 2 ? lines[lines.size() - 2] : std::wstring();
-        };
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return lastCount() == L"5" && rows.GetItemCount() >= 5; },
-                                            static_cast<DWORD>(support::kPatience.count())));
-        support::gui::PumpPending();
-        ASSERT_EQ(5, rows.GetItemCount());
+        const DWORD patience = static_cast<DWORD>(support::kPatience.count());
+        ASSERT_TRUE(support::gui::PumpUntil([&rows] { return rows.GetItemCount() >= 5; }, patience));
+        // The upload has ended once the library's capture threads are gone, its last report sent.
+        ASSERT_TRUE(support::gui::PumpUntil([] { return CountLibraryThreads(L"BrevixCAPI capture") == 0; }, patience));
+        // A report of the both-ports entry delivered now is handled behind every one of the upload's:
+        // once its alarm lines show, the rows are all there are.
+        std::vector<uint8_t> marker = Message(BREVIXC_MSG_CAPTURE);
+        Put16(marker, 16, 2);
+        Put16(marker, 22, 4242);
+        Deliver(marker);
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&dialog] {
+                const std::vector<std::wstring> lines = support::gui::ListItems(dialog.alarmReport.alarmList);
+                return std::find(lines.begin(), lines.end(), L"4242") != lines.end();
+            },
+            patience));
+        EXPECT_EQ(5, rows.GetItemCount());
         BrevixC_CaptureVector frames;
         ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, frames));
         ASSERT_EQ(frames.size(), 5u);
@@ -164,6 +178,10 @@ TEST_F(DeviceEventTest, CapturedFramesBecomeRowsOfTheirPortsPanel) {
             EXPECT_EQ(static_cast<uint32_t>(row),
                       uint32_t(frame.data[0]) << 24 | frame.data[1] << 16 | frame.data[2] << 8 | frame.data[3])
                 << "the frame numbered " << row;
+            // The tester's frames in the order captured: each numbered in its first four bytes.
+            EXPECT_EQ(HexOf(std::vector<uint8_t>{0, 0, 0, static_cast<uint8_t>(row)}.data(), 4),
+                      std::wstring(rows.GetItemText(row, 5).GetString()).substr(0, 12))
+                << "row " << row;
             EXPECT_EQ(std::to_wstring(row + 1), std::wstring(rows.GetItemText(row, 0).GetString()));
             EXPECT_EQ(hex.substr(0, 17), std::wstring(rows.GetItemText(row, 1).GetString())) << "destination";
             EXPECT_EQ(hex.substr(18, 17), std::wstring(rows.GetItemText(row, 2).GetString())) << "source";

@@ -39,8 +39,9 @@ public:
     HostMessage WaitFor(const std::function<bool(const HostMessage&)>& match, std::chrono::milliseconds timeout);
     HostMessage WaitForType(uint16_t type, std::chrono::milliseconds timeout);
 
-    // While blocked, every call records its message and then waits until Unblock.
-    void Block();
+    // While blocked, every call records its message and then waits until Unblock; given a type,
+    // only the calls with messages of that type wait.
+    void Block(uint16_t onlyType = 0);
     void Unblock();
     // Calls waiting in Block right now.
     int Waiting() const;
@@ -54,6 +55,7 @@ private:
     std::condition_variable changed_;
     std::vector<HostMessage> messages_;
     bool blocked_ = false;
+    uint16_t blockOnly_ = 0;
     int waiting_ = 0;
 };
 
