@@ -40,10 +40,17 @@ HWND FindHostWindow(const wchar_t* title) {
 
 class Progress {
 public:
+    static constexpr UINT kProgressBoundMs = 1000;
+
     explicit Progress(const wchar_t* title) : window_(FindHostWindow(title)) {}
 
+    // Bounded: the window found by its title may belong to another process, or to a thread that
+    // hangs; a progress report that is not taken in time is dropped (the next one follows).
     void Send(DownloadPhase phase, LPARAM value) const {
-        if (window_) SendMessageW(window_, kProgressMessage, phase, value);
+        DWORD_PTR result = 0;
+        if (window_)
+            SendMessageTimeoutW(window_, kProgressMessage, phase, value, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                kProgressBoundMs, &result);
     }
 
 private:

@@ -12,9 +12,12 @@
 // exchange (UsbExchangeLock) or a long operation (a download, the log clearing: the busy flag).
 // None of them holds the device lock while it waits for the unit or dispatches the host's
 // messages; the lock guards only the hand-over of the channel and the writes of the long
-// operations. The handles are atomic so that a close on one thread makes the transfers of another
-// fail at once. The mode and the download flags are plain atomic words. A channel keeps the
-// transport it was opened in: a later search may switch the library's mode while it is open.
+// operations. The handles are atomic: a transfer that starts after a close on another thread fails
+// at once, and one already running ends within its bound (every write and read is bounded by
+// kTransferBoundMs), so that a terminate never waits on a unit that stopped taking reports. The
+// mode and the download flags are plain atomic words; the selection (ids, product name) is guarded
+// by a lock of its own. A channel keeps the transport it was opened in: a later search may switch
+// the library's mode while it is open.
 
 #include "usb/UsbPacket.h"
 
@@ -55,14 +58,20 @@ public:
     int Open();
     void Close();
     bool IsConnected() const { return connected_.load(); }
+    // The channel is open to a Brevix-H (found by the search for type 4) that the search still
+    // finds.
+    bool OpenToBrevixH();
 
     // One transfer in the channel's transport; the bytes moved. A read in HID mode always takes one
     // whole report (a shorter read would split it): asked for 65 bytes it hands over the report,
-    // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms).
+    // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms); a
+    // write at most kTransferBoundMs, after which it is cancelled and moved nothing.
     DWORD WritePacket(const uint8_t* buffer, DWORD length);
     DWORD ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs = kReadTimeoutMs);
     // Writes a request in the given form, after taking away what the unit sent that nobody read
     // (see UsbDrain), so that a reply that came late or twice cannot pass for this request's.
+    // True when the whole packet went.
+    bool WriteWhole(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Always);
     DWORD Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Always);
     // The exchange took the reply to the last request: the next write need not empty the channel.
     void ReplyTaken() { unanswered_ = false; }
@@ -80,15 +89,26 @@ public:
     // then no longer found: it is gone.
     bool Lost() const { return lost_.load(); }
 
-    void RequestAbort() { abort_ = true; }
-    void ClearAbort() { abort_ = false; }
-    bool AbortRequested() const { return abort_.load(); }
+    // Terminate: every download that started before this call ends (AbortRequested turns true for
+    // it); one that starts after it runs. The number of the abort is returned.
+    uint64_t RequestAbort() { return ++aborts_; }
+    // A download that took the channel (the busy flag) starts: the finished flag goes to 0 and the
+    // download is marked as started under the aborts requested so far. It is marked as starting
+    // before it reads them, so that a terminate racing the start either ends the download or
+    // knows it started after it, never neither.
+    void BeginDownload();
+    // The running download has been asked to end.
+    bool AbortRequested() const;
+    // The running download (if one runs) started before abort number `abort`: a terminate waits
+    // for it.
+    bool StartedBefore(uint64_t abort) const;
 
     int Type() const { return type_.load(); }
     uint32_t VendorId() const { return vendorId_.load(); }
     uint32_t ProductId() const { return productId_.load(); }
 
     static constexpr DWORD kReadTimeoutMs = 1000;
+    static constexpr DWORD kTransferBoundMs = 1000;
 
 private:
     friend class UsbDeviceLock;
@@ -96,11 +116,12 @@ private:
     UsbTesterDevice();
     void BindDriverLibrary();
     void OpenHid(const std::wstring& path);
-    void OpenMpusb(uint32_t instance);
+    void OpenMpusb(uint32_t instance, const std::string& vidPid);
     void CheckUnitAfterFailure();
 
     // What the open channel was found by: its transport, ids and product name.
     struct Channel {
+        int type = 0;
         UsbMode mode = UsbMode::Hid;
         uint32_t vendorId = 0;
         uint32_t productId = 0;
@@ -113,7 +134,11 @@ private:
     using TransferFn = DWORD(WINAPI*)(HANDLE, void*, DWORD, DWORD*, DWORD);
 
     std::atomic<int> connected_{0};
-    std::atomic<bool> abort_{false};
+    // The aborts requested so far, and the count the running download started under (kStarting
+    // while a download has taken the channel and not yet read the count).
+    static constexpr uint64_t kStarting = ~uint64_t(0);
+    std::atomic<uint64_t> aborts_{0};
+    std::atomic<uint64_t> downloadStart_{0};
     std::atomic<bool> lost_{false};
     // The last request written has had no reply taken: set by Write, cleared by ReplyTaken. Only
     // the channel's one user at a time (an exchange under the lock, or the running download)
@@ -133,15 +158,19 @@ private:
     // manual-reset event, set while no exchange has the channel.
     std::atomic<DWORD> exchangeOwner_{0};
     HANDLE channelFree_ = nullptr;
-    // An event for the overlapped HID reads, kept between reads (null while a read has it).
+    // Events for the overlapped HID reads and writes, kept between transfers (null while a
+    // transfer has one).
     std::atomic<HANDLE> spareReadEvent_{nullptr};
+    std::atomic<HANDLE> spareWriteEvent_{nullptr};
     GetDeviceCountFn getDeviceCount_ = nullptr;
     OpenFn open_ = nullptr;
     CloseFn close_ = nullptr;
     TransferFn read_ = nullptr;
     TransferFn write_ = nullptr;
 
-    // The selection: written by FindByType on the host's thread, read by Open.
+    // The selection: written by FindByType, read by Open and IsPresent, on any host thread and on a
+    // download's start; the strings are guarded by selectionLock_.
+    mutable std::mutex selectionLock_;
     std::string vidPid_ = "vid_10c4&pid_1101";
     std::wstring productName_;
     std::atomic<uint32_t> vendorId_{0x10C4};

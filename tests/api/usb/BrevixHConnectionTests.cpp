@@ -92,6 +92,22 @@ TEST_P(BrevixHConnectionTest, ConnectReadsTheIdentityOverUsb) {
     EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 56);
 }
 
+// A unit with no version text (zeros where the characters stand) has firmware 0.0.0, not build 48.
+TEST_P(BrevixHConnectionTest, AnEmptyVersionTextGivesFirmwareZero) {
+    unit_->SetReplyData(15, std::vector<uint8_t>(60, 0));
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    EXPECT_EQ(BVE_GetSysVer(), 1);
+    BrevixH_SYS_TerminateProcess();
+    ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
+    const support::HostMessage info = CallbackRecorder::Instance().WaitForType(0x0500, support::kPatience);
+    ASSERT_GE(info.bytes.size(), size_t(BREVIXC_INFO_FIRMWARE_BUILD + 4));
+    auto field = [&](size_t at) { return info.bytes[at] | info.bytes[at + 1] << 8; };
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MAJOR), 0);
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MINOR), 0);
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 0);
+}
+
 TEST_P(BrevixHConnectionTest, The93C56IsReadAndWrittenOverTheChannel) {
     ASSERT_EQ(BrevixC_93C56_Read(), 1);
     const std::array<uint8_t, 256> image = UnitEeprom();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace usbbench;
@@ -65,6 +66,73 @@ TEST_P(UsbDownloadTest, FpgaWorkerSendsTheWindowAndReportsUntilPassed) {
     EXPECT_EQ(messages.back(), (Status{6, 100}));
     for (const Status& s : messages)
         if (s.status == 2) EXPECT_LT(s.value, 100);
+}
+
+// The unit breaks its write handle right after it took the last chunk (and before it answers it):
+// the chunks are all acknowledged, the end packet does not go, and each download ends as a failure
+// rather than a pass (the unit never writes an image without its end packet).
+TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
+    const Bytes image = Pattern(100, 2);
+    Unit().BreakWritesAfter(2);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 100), 0);
+    const auto ended = [](uint16_t message) {
+        return support::Eventually([=] {
+            const std::vector<Status> m = StatusMessages(message);
+            return !m.empty() && (m.back().status == 1 || m.back().status == 6);
+        });
+    };
+    ASSERT_TRUE(ended(BREVIXC_MSG_FPGA_DOWNLOAD));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{1, 0}));
+    EXPECT_EQ(Unit().Fpga(), image) << "every chunk went";
+    EXPECT_FALSE(Unit().FpgaComplete());
+
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(100, 7);
+    file.insert(file.end(), data.begin(), data.end());
+    const std::string path = WriteFile("firmware-end.bin", file);
+    Unit().BreakWritesAfter(2);
+    ASSERT_TRUE(support::Eventually([&] {
+        return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(path).c_str()) == 0;
+    })) << "the FPGA worker gave the channel back";
+    ASSERT_TRUE(ended(BREVIXC_MSG_FIRMWARE_DOWNLOAD));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).back(), (Status{1, 0}));
+    EXPECT_EQ(Unit().Firmware(), data);
+    EXPECT_FALSE(Unit().FirmwareComplete());
+
+    ASSERT_TRUE(support::Eventually([] { return BrevixH_SYS_ConnectToDevice() == 1; }));
+    Unit().BreakWritesAfter(2);
+    std::string narrow = path;
+    EXPECT_EQ(BrevixH_SYS_DownloadFirmware(narrow.data()), 0);
+    EXPECT_EQ(Reports(), (std::vector<std::pair<int, int>>{{0, 50}, {0, 99}, {255, 0}}));
+    EXPECT_FALSE(Unit().FirmwareComplete());
+}
+
+// The worker downloads go to a Brevix-H or nowhere: with the open channel's unit unplugged, and
+// with another model's unit selected and closed (or open), they start nothing and return 2.
+TEST_P(UsbDownloadTest, WithoutABrevixHTheWorkerDownloadsHaveNoUnit) {
+    const Bytes image = Pattern(100, 3);
+    const std::wstring path = Wide(WriteFile("firmware-nounit.bin", Pattern(512 + 100, 4)));
+    const auto refused = [&](const char* when) {
+        EXPECT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 100), 2) << when;
+        EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()), 2) << when;
+    };
+    Unit().Unplug();
+    refused("the Brevix-H unplugged, its channel open");
+    sim::UsbUnit& korrin = bench_->Plug(3, sim::UsbModel::Korrin, sim::UsbTransport::Hid);
+    BrevixH_SYS_TerminateProcess();
+    // The Korrin is found in HID mode only: a new-firmware Brevix-H sets it.
+    sim::UsbUnit& brevix = Hid() ? Unit() : bench_->Plug(4, sim::UsbModel::BrevixH, sim::UsbTransport::Hid);
+    brevix.PlugIn();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    brevix.Unplug();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    refused("a Korrin's channel open");
+    BrevixH_SYS_TerminateProcess();
+    refused("a Korrin selected and closed");
+    EXPECT_EQ(korrin.ReceivedCount(), 0u);
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).empty());
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
 }
 
 TEST_P(UsbDownloadTest, LosingTheUnitEndsTheWorkerWithAFailureAndFreesTheChannel) {
@@ -215,7 +283,8 @@ TEST_P(UsbDownloadTest, ATerminateAfterTheLastRavloChunkEndsAsAFailureNotAPass) 
     EXPECT_EQ(std::count(reports.begin(), reports.end(), std::make_pair(2, 100)), 0);
 }
 
-// The unit is still erasing when the worker sends chunk 0 again, and then answers both copies. The
+// The unit is still erasing when the worker sends chunk 0 again, and then answers both copies: at
+// once one after the other, or the second copy seconds after the first (within its period). The
 // spare acknowledgement is not taken for chunk 1's: the journal shows every chunk answered before
 // the next one went, to the end, and the image is whole. Every reply comes a little late, as a
 // real unit's, so that a download running one acknowledgement ahead would send a chunk before the
@@ -225,15 +294,26 @@ TEST_P(UsbDownloadTest, AChunkAnsweredTwiceAfterItsResendDoesNotPutTheDownloadAh
     const Bytes data = Pattern(150 * 60 + 17, 31);
     file.insert(file.end(), data.begin(), data.end());
     const std::wstring path = Wide(WriteFile("firmware-twice.bin", file));
-    Unit().DelayReplies(15);
-    Unit().DelayNextReplies(1, 6000);
-    ASSERT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()), 0);
-    ASSERT_TRUE(support::Eventually([&] { return Unit().FirmwareComplete(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(Unit().Firmware(), data);
-    const StreamOrder order = ReadStreamOrder(Unit().Journal());
-    EXPECT_EQ(order.firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
-    EXPECT_EQ(order.last, 0x10000) << "the end packet last";
-    EXPECT_TRUE(order.ahead.empty()) << order.ahead;
+    for (const uint32_t secondAnswerMs : {0u, 3500u}) {
+        SCOPED_TRACE("the second copy answered " + std::to_string(secondAnswerMs) + " ms late");
+        Unit().ClearFaults();
+        Unit().ClearReceived();
+        Unit().DelayReplies(15);
+        Unit().DelayNextReplies(1, 6000);
+        if (secondAnswerMs) Unit().DelayReplyTo(2, secondAnswerMs);
+        ASSERT_TRUE(support::Eventually([&] {
+            return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()) == 0;
+        }));
+        ASSERT_TRUE(support::Eventually([&] { return ReadStreamOrder(Unit().Journal()).last == 0x10000; },
+                                        std::chrono::seconds(60)));
+        EXPECT_TRUE(Unit().FirmwareComplete());
+        EXPECT_EQ(Unit().Firmware(), data);
+        const StreamOrder order = ReadStreamOrder(Unit().Journal());
+        EXPECT_EQ(order.firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
+        EXPECT_EQ(order.last, 0x10000) << "the end packet last";
+        EXPECT_TRUE(order.ahead.empty()) << order.ahead;
+        BrevixH_SYS_TerminateProcess();
+    }
 }
 
 // The unit answers a synchronous download's chunk 0 after the download gave it up, and that answer
@@ -261,9 +341,11 @@ TEST_P(UsbDownloadTest, ALateAnswerToAFailedDownloadIsNotTakenByTheNextDownload)
     EXPECT_TRUE(order.ahead.empty()) << order.ahead;
 }
 
-// The unit's answer to chunk 5 is lost: the chunk goes again after its period, and chunk 6 follows
-// its one answer at once rather than after a second period spent waiting for a spare.
-TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostCostsOnePeriod) {
+// The unit's answer to chunk 5 is lost: the chunk goes again after its period. Its one answer
+// does not tell which copy it answers, so the answer the other copy may still owe is waited for
+// one period after the second copy went, and chunk 6 follows then: once, as its answer is not
+// taken by a spare.
+TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostGoesOnAfterItsSecondCopysPeriod) {
     Bytes file = Pattern(512, 0);
     const Bytes data = Pattern(12 * 60, 17);
     file.insert(file.end(), data.begin(), data.end());
@@ -281,7 +363,8 @@ TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostCostsOnePeriod) {
     }
     ASSERT_EQ(fifth.size(), 2u) << "chunk 5 went again";
     ASSERT_EQ(sixth.size(), 1u);
-    EXPECT_LT(sixth[0] - fifth[0], std::chrono::milliseconds(5000 + 1500)) << "about one period from chunk 5 to 6";
+    EXPECT_GE(sixth[0] - fifth[1], std::chrono::milliseconds(4990)) << "the spare answer's period waited";
+    EXPECT_LT(sixth[0] - fifth[1], std::chrono::milliseconds(5000 + 1500)) << "and no more";
 }
 
 TEST_P(UsbDownloadTest, SynchronousFirmwareReportsEachChunkThenOneHundred) {
@@ -498,6 +581,70 @@ INSTANTIATE_TEST_SUITE_P(Transports, ClearLogTest, testing::Values(sim::UsbTrans
 
 // A transfer that fails while the unit stays plugged in does not mark it lost: the next download
 // goes through.
+// A terminate that comes while a download's start opens the unit: the open is answered only once
+// the terminating thread waits for the download (it answers a message sent to its window there,
+// after it asked the download to end). That download ends before terminate returns: no download
+// thread runs then, and the next host message is the next download's.
+class TerminateRaceTest : public UsbDownloadTest {};
+
+LRESULT CALLBACK MarkWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_APP) return 1;
+    return DefWindowProcW(window, message, w, l);
+}
+
+TEST_P(TerminateRaceTest, ATerminateDuringADownloadsStartEndsThatDownload) {
+    BrevixH_SYS_TerminateProcess();
+    Unit().SetSilent(true);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = MarkWindow;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TerminateRaceMark";
+    RegisterClassW(&windowClass);
+    std::promise<HWND> window;
+    std::promise<void> opening;
+    std::atomic<bool> answered{false};
+    std::size_t messagesAtReturn = 0;
+    int threadsAtReturn = -1;
+    std::thread terminating([&] {
+        HWND mark = CreateWindowW(L"TerminateRaceMark", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        window.set_value(mark);
+        opening.get_future().wait();
+        BrevixC_SYS_TerminateProcess();
+        messagesAtReturn = support::CallbackRecorder::Instance().OfType(BREVIXC_MSG_FPGA_DOWNLOAD).size();
+        threadsAtReturn = CountLibraryThreads(L"BrevixCAPI");
+        DestroyWindow(mark);
+    });
+    const HWND mark = window.get_future().get();
+    Unit().OnNextWriteOpen([&] {
+        opening.set_value();
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(mark, WM_APP, 0, 0, SMTO_BLOCK, 20000, &result) && result == 1;
+    });
+    const Bytes image = Pattern(300, 5);
+    const int started = Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size()));
+    terminating.join();
+    ASSERT_TRUE(answered) << "the terminate waited for the download it asked to end";
+    ASSERT_EQ(started, 0);
+    EXPECT_EQ(threadsAtReturn, 0) << "no download thread once terminate returned";
+    const std::vector<Status> ended = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    ASSERT_EQ(ended.size(), messagesAtReturn);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back(), (Status{1, 0})) << "the download ended as a failure before terminate returned";
+
+    // The next download's messages follow, and nothing of the first one among them.
+    Unit().SetSilent(false);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 61), 0);
+    ASSERT_TRUE(support::Eventually([] { return StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back().status == 6; }));
+    const std::vector<Status> all = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    EXPECT_EQ(std::vector<Status>(all.begin() + std::ptrdiff_t(messagesAtReturn), all.end()),
+              (std::vector<Status>{{4, 0}, {6, 100}}));
+    EXPECT_EQ(Unit().Fpga(), Bytes(image.begin(), image.begin() + 61));
+}
+
+// Only the old firmware's open goes through the simulated driver, where it can be held.
+INSTANTIATE_TEST_SUITE_P(Transports, TerminateRaceTest, testing::Values(sim::UsbTransport::Mpusb),
+                         [](const auto& info) { return TransportName(info.param); });
+
 class TransferFaultTest : public UsbDownloadTest {};
 
 TEST_P(TransferFaultTest, AFailedWriteOfAUnitStillPresentDoesNotEndLaterDownloads) {
