@@ -418,6 +418,22 @@ void UsbUnit::DelayReplyTo(size_t packet, uint32_t milliseconds) {
     state_->delayAtMs = milliseconds;
 }
 
+void UsbUnit::StopTakingPacketsAfter(size_t packets) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->stallAfter = packets;
+    state_->stalled = false;
+}
+
+size_t UsbUnit::BytesWaitingUntaken() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->stalledBytes;
+}
+
+void UsbUnit::SetHidPipeBuffer(uint32_t bytes) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->hidBuffer = bytes;
+}
+
 void UsbUnit::BreakWritesAfter(size_t packets) {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->breakWritesAfter = packets;
@@ -475,6 +491,9 @@ void UsbUnit::ClearFaults() {
     state_->lateRequests = state_->failWrites = state_->breakWritesAfter = 0;
     state_->writesBroken = false;
     state_->delayAt = 0;
+    state_->stallAfter = 0;
+    state_->stalled = false;
+    state_->stalledBytes = 0;
     state_->drop = state_->repeat = state_->corrupt = state_->precede = state_->misdirect = 0;
     state_->dropAt = 0;
     state_->silent = false;

@@ -79,6 +79,13 @@ struct UsbUnit::State {
     // opens the endpoint again).
     size_t breakWritesAfter = 0;
     bool writesBroken = false;
+    // Packets until a HID write handle's instance stops taking packets (0: never), whether the
+    // one that stopped still holds back (cleared with the faults), and the pipe buffer of the HID instances made at the next plug-in (0: a write
+    // waits until the unit takes it).
+    size_t stallAfter = 0;
+    bool stalled = false;
+    DWORD stalledBytes = 0;  // what waits to be taken by the stopped instance
+    DWORD hidBuffer = 4096;
     size_t drop = 0, repeat = 0, corrupt = 0, precede = 0, staleCount = 0, misdirect = 0;
     std::vector<UsbUnit::ForgedReply> forged;  // the next first
     bool silent = false;

@@ -180,11 +180,16 @@ class UsbUnit::HidServer : public ReportSink {
 public:
     HidServer(std::wstring name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD buffer = 0;
+        {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            buffer = state_->hidBuffer;
+        }
         for (int i = 0; i < kHidInstances; ++i) {
             auto instance = std::make_unique<Instance>();
             instance->pipe = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, kHidInstances,
-                                              4096, 4096, 0, nullptr);
+                                              buffer, buffer, 0, nullptr);
             if (instance->pipe == INVALID_HANDLE_VALUE) continue;
             instance->connectEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             instance->queueEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -322,7 +327,7 @@ private:
                     DisconnectNamedPipe(instance.pipe);
                     broken = true;
                 });
-                if (broken || !postRead()) return false;
+                if (broken || !Stall(instance) || !postRead()) return false;
                 continue;
             }
             std::deque<Bytes> reports;
@@ -345,6 +350,25 @@ private:
                 unwritten_ -= done ? 1 : 1 + reports.size();
                 if (!done) return false;
             }
+        }
+    }
+
+    // A write handle's instance that took the packet at which the unit stops taking packets reads
+    // nothing more until the stop is lifted, the client goes away or the server stops (false for
+    // those two).
+    bool Stall(Instance& instance) {
+        {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            if (!state_->stallAfter || --state_->stallAfter != 0) return true;
+            state_->stalled = true;
+        }
+        for (;;) {
+            if (WaitForSingleObject(stop_, 20) == WAIT_OBJECT_0) return false;
+            DWORD available = 0;
+            if (!PeekNamedPipe(instance.pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+            std::lock_guard<std::mutex> guard(state_->lock);
+            state_->stalledBytes = available;
+            if (!state_->stalled) return true;
         }
     }
 

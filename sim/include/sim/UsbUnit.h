@@ -125,6 +125,14 @@ public:
     // until the host opens the unit again (a HID write handle's pipe is disconnected; an
     // old-firmware unit's endpoint fails writes until a new write pipe opens).
     void BreakWritesAfter(size_t packets);
+    // A new-firmware unit whose write handle took `packets` more packets takes nothing more on
+    // that handle (its later writes wait) until the faults are cleared or the handle closes.
+    void StopTakingPacketsAfter(size_t packets);
+    // The bytes the host wrote that wait for the stopped handle to take them.
+    size_t BytesWaitingUntaken() const;
+    // The pipe buffer of the HID handles opened after the next plug-in (4096 bytes until set; 0:
+    // a write waits until the unit takes its report).
+    void SetHidPipeBuffer(uint32_t bytes);
     void DropReplies(size_t count);
     // The reply to the `packet`-th packet from now (1: the next) is lost.
     void DropReplyTo(size_t packet);

@@ -645,6 +645,50 @@ TEST_P(TerminateRaceTest, ATerminateDuringADownloadsStartEndsThatDownload) {
 INSTANTIATE_TEST_SUITE_P(Transports, TerminateRaceTest, testing::Values(sim::UsbTransport::Mpusb),
                          [](const auto& info) { return TransportName(info.param); });
 
+// A unit that stops taking reports after chunk 0 (its pipe has no buffer: the next write waits for
+// it). The stuck write is given up within its bound, so a terminate ends the download with a
+// failure before it returns, and the next download starts on a new handle and passes with the
+// image whole.
+class StuckWriteTest : public UsbDownloadTest {};
+
+TEST_P(StuckWriteTest, AUnitThatStopsTakingReportsHoldsNeitherTheDownloadNorTheChannel) {
+    BrevixH_SYS_TerminateProcess();
+    Unit().Unplug();
+    Unit().SetHidPipeBuffer(0);
+    Unit().PlugIn();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    Unit().StopTakingPacketsAfter(1);
+    const Bytes image = Pattern(600, 13);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0);
+    ASSERT_TRUE(support::Eventually([&] { return Unit().BytesWaitingUntaken() > 0; })) << "chunk 1 waits";
+    EXPECT_EQ(Unit().ReceivedCount(), 1u);
+    // The Ethernet side's terminate asks the download to end without closing the channel first.
+    const auto start = std::chrono::steady_clock::now();
+    BrevixC_SYS_TerminateProcess();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "terminate waited out its bound";
+    const std::vector<Status> ended = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back(), (Status{1, 0})) << "the download ended before terminate returned";
+    EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI"), 0);
+
+    support::CallbackRecorder::Instance().Clear();
+    Unit().ClearReceived();
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0)
+        << "the channel is free";
+    ASSERT_TRUE(support::Eventually([] {
+        const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+        return !m.empty() && (m.back().status == 6 || m.back().status == 1);
+    }));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{6, 100}));
+    EXPECT_EQ(Unit().Fpga(), image);
+    EXPECT_TRUE(Unit().FpgaComplete());
+}
+
+// Only a HID unit's writes can wait: the old firmware's driver bounds its own.
+INSTANTIATE_TEST_SUITE_P(Transports, StuckWriteTest, testing::Values(sim::UsbTransport::Hid),
+                         [](const auto& info) { return TransportName(info.param); });
+
 class TransferFaultTest : public UsbDownloadTest {};
 
 TEST_P(TransferFaultTest, AFailedWriteOfAUnitStillPresentDoesNotEndLaterDownloads) {
