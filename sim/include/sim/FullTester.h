@@ -55,6 +55,9 @@ public:
     ChipDriver& Driver() { return driver_; }
     // The USB unit of machine ids 3 and 4; null for the others.
     UsbUnit* Usb() { return usbUnit_.get(); }
+    // Its USB tree and hub (null for the others): the hub's port 2 is free for another unit.
+    UsbTopology* UsbTree() { return usb_.get(); }
+    UsbHub* UsbUnitHub() { return usbHub_; }
 
     // The link partners stop their light load, counted and captured alike: the caller brings
     // traffic of its own (the demonstration's).
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<DriverHost> host_;
     ChipDriver driver_;
     std::unique_ptr<UsbTopology> usb_;
+    UsbHub* usbHub_ = nullptr;
     std::unique_ptr<UsbUnit> usbUnit_;
     // Feeds the link partners' frames to the capture engine while the tester runs.
     std::atomic<bool> partnersRun_{false};

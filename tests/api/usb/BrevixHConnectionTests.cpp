@@ -155,6 +155,37 @@ TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
     EXPECT_FALSE(passed.bytes.empty());
 }
 
+// The tester's Brevix-H is gone, and the host selected and closed a Korrin on the same hub: the
+// FPGA download finds no Brevix-H and fails at once ((1, 0), no pass), and the Korrin receives
+// nothing of the image.
+TEST_P(BrevixHConnectionTest, FpgaDownloadWithoutTheUnitSendsNothingToAnotherModel) {
+    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
+    file.insert(file.end(), 16, 0xFF);
+    for (size_t i = 0; i < 200; ++i) file.push_back(uint8_t(i * 31 + 5));
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-korrin.rbf";
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    sim::UsbUnit korrin(tester_->Host(), *tester_->UsbTree(), *tester_->UsbUnitHub(), 2, sim::UsbModel::Korrin);
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    BrevixH_SYS_TerminateProcess();
+    unit_->Unplug();
+    korrin.ClearReceived();
+    CallbackRecorder::Instance().Clear();
+
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
+    const support::HostMessage ended = CallbackRecorder::Instance().WaitFor(
+        [](const support::HostMessage& m) { return m.Type() == 0x0F00 && (m.bytes[18] == 1 || m.bytes[18] == 6); },
+        support::kPatience);
+    ASSERT_FALSE(ended.bytes.empty());
+    EXPECT_EQ(ended.bytes[18], 1) << "the download failed";
+    EXPECT_EQ(korrin.ReceivedCount(), 0u) << "nothing of the image went to the Korrin";
+    unit_->PlugIn();
+}
+
 // Frames a second and bytes a frame of what each port receives from its partner and sends: all
 // in the largest size class, so that bytes counted since an earlier connect, over frames counted
 // since this one, leave it at once.
