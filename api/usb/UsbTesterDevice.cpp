@@ -79,6 +79,10 @@ std::string VidPid(uint32_t vendorId, uint32_t productId) {
 
 bool Valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// The code of the reply a request waits for: its own, but the VCXO requests' (32 and 33) are
+// answered with 48.
+int ReplyCodeOf(uint8_t code) { return code == 32 || code == 33 ? 48 : code; }
+
 }  // namespace
 
 std::atomic<UsbMode>& UsbTransportMode() {
@@ -334,9 +338,14 @@ bool UsbTesterDevice::WriteWhole(const UsbPacket& packet, UsbWriteForm form, Usb
 }
 
 DWORD UsbTesterDevice::Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain) {
-    // An empty channel costs one read that finds nothing.
-    if (unanswered_.load() || drain == UsbDrain::Always) DrainPending();
+    // An empty channel costs one read that finds nothing: a few USB frames over mpusbapi.
+    const int replyCode = ReplyCodeOf(packet[0]);
+    const bool spareCouldPass =
+        drain == UsbDrain::Always ||
+        (drain == UsbDrain::Replies && (openMode_ == UsbMode::Hid || lastReplyCode_.load() == replyCode));
+    if (unanswered_.load() || spareCouldPass) DrainPending();
     unanswered_ = true;
+    lastReplyCode_ = replyCode;
     if (form == UsbWriteForm::Report && openMode_ == UsbMode::Hid) {
         uint8_t report[kUsbReport] = {};
         std::memcpy(report + 1, packet.data(), kUsbPacket);

@@ -38,11 +38,17 @@ enum class UsbMode { Hid, Mpusb };
 // as the bare 64-byte packet in both modes.
 enum class UsbWriteForm { Report, Plain };
 
-// What a write takes away first of what the unit sent and nobody read: everything (the request of
-// an exchange: a unit may answer a request twice, and the second reply must not pass for this
-// request's), or only what follows a request whose reply was not taken (the packets of a download
-// stream, which go at the channel's full pace and handle their own repeated replies).
-enum class UsbDrain { Always, WhenUnanswered };
+// What a write takes away first of what the unit sent and nobody read:
+//   - Always: everything (a frame whose reply is taken whatever its code).
+//   - Replies: what could pass for this request's reply: the reply owed to a request whose reply
+//     was not taken, and a second reply to the last request when it waited for the reply code this
+//     one waits for (a unit may answer a request twice). Over HID a waiting report is handed over
+//     at once, so the channel is emptied every time; over mpusbapi a read costs its bound even
+//     when nothing waits, so the channel is emptied only then. A spare reply of another code is
+//     passed over by the code check of the reader.
+//   - WhenUnanswered: only what follows a request whose reply was not taken (the packets of a
+//     download stream, which go at the channel's full pace and handle their own repeated replies).
+enum class UsbDrain { Always, Replies, WhenUnanswered };
 
 // The Korrin-layer callback: (status, pointer to a percent byte, count 1).
 using KorrinCallback = void(__stdcall*)(int status, const uint8_t* percent, int count);
@@ -71,8 +77,8 @@ public:
     // Writes a request in the given form, after taking away what the unit sent that nobody read
     // (see UsbDrain), so that a reply that came late or twice cannot pass for this request's.
     // True when the whole packet went.
-    bool WriteWhole(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Always);
-    DWORD Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Always);
+    bool WriteWhole(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Replies);
+    DWORD Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Replies);
     // The exchange took the reply to the last request: the next write need not empty the channel.
     void ReplyTaken() { unanswered_ = false; }
     // Takes away what the unit sent that nobody read; the number of those packets whose byte 0 is
@@ -144,6 +150,8 @@ private:
     // the channel's one user at a time (an exchange under the lock, or the running download)
     // writes and reads, so a plain atomic word is enough.
     std::atomic<bool> unanswered_{false};
+    // The reply code the last request written waits for (-1: none since the channel was emptied).
+    std::atomic<int> lastReplyCode_{-1};
     std::atomic<HANDLE> readHandle_{INVALID_HANDLE_VALUE};
     std::atomic<HANDLE> writeHandle_{INVALID_HANDLE_VALUE};
     // The transport the handles were opened in, which every transfer on them uses.
