@@ -3,6 +3,7 @@
 // the unit mid-download, one download at a time; and the log clearing's reports.
 
 #include "BrevixCFlash.h"
+#include "ConsoleText.h"
 #include "LibraryThreads.h"
 #include "usb/DownloadBench.h"
 
@@ -133,6 +134,32 @@ TEST_P(UsbDownloadTest, WithoutABrevixHTheWorkerDownloadsHaveNoUnit) {
     EXPECT_EQ(korrin.ReceivedCount(), 0u);
     EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).empty());
     EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
+}
+
+// The firmware worker's debug log: the transfer's result, then "Done!", then the close.
+TEST_P(UsbDownloadTest, TheFirmwareWorkerLogsItsResultBeforeItIsDone) {
+    OpenDebugLog log;
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(100, 9);
+    file.insert(file.end(), data.begin(), data.end());
+    const std::string path = WriteFile("firmware-log.bin", file);
+    Unit().BreakWritesAfter(2);
+    // The console may show an earlier download's lines: this one's are the last of each.
+    const auto ends = [] {
+        const std::vector<std::wstring> lines = ConsoleLines();
+        return std::count(lines.begin(), lines.end(), std::wstring(L"(API)Return 0"));
+    };
+    const auto before = ends();
+    ASSERT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(path).c_str()), 0);
+    ASSERT_TRUE(support::Eventually([&] { return ends() == before + 1; }));
+    const std::vector<std::wstring> lines = ConsoleLines();
+    const auto at = [&](const wchar_t* text) {
+        return lines.rend() - std::find(lines.rbegin(), lines.rend(), std::wstring(text));
+    };
+    EXPECT_LT(at(L"(API)DownloadFirm"), at(L"(API)DownloadFirm return FALSE"));
+    EXPECT_LT(at(L"(API)DownloadFirm return FALSE"), at(L"(API)DownloadFirm Done!"));
+    EXPECT_LT(at(L"(API)DownloadFirm Done!"), at(L"(API)Terminate Process"));
+    EXPECT_LT(at(L"(API)Terminate Process"), at(L"(API)Return 0"));
 }
 
 TEST_P(UsbDownloadTest, LosingTheUnitEndsTheWorkerWithAFailureAndFreesTheChannel) {
