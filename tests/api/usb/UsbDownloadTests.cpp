@@ -668,6 +668,28 @@ TEST_P(TerminateRaceTest, ATerminateDuringADownloadsStartEndsThatDownload) {
     EXPECT_EQ(Unit().Fpga(), Bytes(image.begin(), image.begin() + 61));
 }
 
+// Two hosts' threads start firmware downloads by narrow paths at once: the second call comes while
+// the first one's start opens the unit (and is refused, as a download runs). The first download
+// still sends its own file: each call converts its path for itself.
+TEST_P(TerminateRaceTest, NarrowPathsOfTwoCallsAtOnceStayApart) {
+    BrevixC_SYS_Init(support::CallbackRecorder::Callback, 255);  // the unit answers the start now
+    Bytes first = Pattern(512, 0), second = Pattern(512, 0);
+    const Bytes firstData = Pattern(130, 41), secondData = Pattern(130, 42);
+    first.insert(first.end(), firstData.begin(), firstData.end());
+    second.insert(second.end(), secondData.begin(), secondData.end());
+    std::string firstPath = WriteFile("narrow-first.bin", first);
+    std::string secondPath = WriteFile("narrow-second.bin", second);
+    int secondResult = -1;
+    Unit().OnNextWriteOpen([&] {
+        std::thread other([&] { secondResult = BrevixC_SYS_DownloadFirmware(secondPath.c_str()); });
+        other.join();
+    });
+    EXPECT_EQ(BrevixC_SYS_DownloadFirmware(firstPath.c_str()), 1);
+    EXPECT_EQ(secondResult, 0) << "refused: a download runs";
+    ASSERT_TRUE(Unit().AwaitFirmwareComplete(support::kPatience));
+    EXPECT_EQ(Unit().Firmware(), firstData);
+}
+
 // Only the old firmware's open goes through the simulated driver, where it can be held.
 INSTANTIATE_TEST_SUITE_P(Transports, TerminateRaceTest, testing::Values(sim::UsbTransport::Mpusb),
                          [](const auto& info) { return TransportName(info.param); });
