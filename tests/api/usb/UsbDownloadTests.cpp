@@ -608,18 +608,20 @@ INSTANTIATE_TEST_SUITE_P(Transports, ClearLogTest, testing::Values(sim::UsbTrans
 
 // A transfer that fails while the unit stays plugged in does not mark it lost: the next download
 // goes through.
+// Calls that come while an open of the unit is held in the simulated driver (the old firmware's).
+//
 // A terminate that comes while a download's start opens the unit: the open is answered only once
 // the terminating thread waits for the download (it answers a message sent to its window there,
 // after it asked the download to end). That download ends before terminate returns: no download
 // thread runs then, and the next host message is the next download's.
-class TerminateRaceTest : public UsbDownloadTest {};
+class HeldOpenTest : public UsbDownloadTest {};
 
 LRESULT CALLBACK MarkWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_APP) return 1;
     return DefWindowProcW(window, message, w, l);
 }
 
-TEST_P(TerminateRaceTest, ATerminateDuringADownloadsStartEndsThatDownload) {
+TEST_P(HeldOpenTest, ATerminateDuringADownloadsStartEndsThatDownload) {
     BrevixH_SYS_TerminateProcess();
     Unit().SetSilent(true);
     WNDCLASSW windowClass = {};
@@ -671,7 +673,7 @@ TEST_P(TerminateRaceTest, ATerminateDuringADownloadsStartEndsThatDownload) {
 // Two hosts' threads start firmware downloads by narrow paths at once: the second call comes while
 // the first one's start opens the unit (and is refused, as a download runs). The first download
 // still sends its own file: each call converts its path for itself.
-TEST_P(TerminateRaceTest, NarrowPathsOfTwoCallsAtOnceStayApart) {
+TEST_P(HeldOpenTest, NarrowPathsOfTwoCallsAtOnceStayApart) {
     BrevixC_SYS_Init(support::CallbackRecorder::Callback, 255);  // the unit answers the start now
     Bytes first = Pattern(512, 0), second = Pattern(512, 0);
     const Bytes firstData = Pattern(130, 41), secondData = Pattern(130, 42);
@@ -690,8 +692,30 @@ TEST_P(TerminateRaceTest, NarrowPathsOfTwoCallsAtOnceStayApart) {
     EXPECT_EQ(Unit().Firmware(), firstData);
 }
 
+// Another thread selects a Korrin while the open of the Brevix-H's pipes is under way: the open
+// finishes with the selection it started with: both pipes go to the Brevix-H.
+TEST_P(HeldOpenTest, ASelectionDuringAnOpenDoesNotSplitTheChannel) {
+    sim::UsbUnit& korrin = bench_->Plug(3, sim::UsbModel::Korrin, sim::UsbTransport::Hid);
+    BrevixH_SYS_TerminateProcess();
+    std::future_status selected = std::future_status::timeout;
+    int found = -1;
+    Unit().OnNextWriteOpen([&] {
+        auto select = std::async(std::launch::async, [] { return int(BrevixH_SYS_SetDeviceType(1)); });
+        selected = select.wait_for(support::kPatience);
+        if (selected == std::future_status::ready) found = select.get();
+    });
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    ASSERT_EQ(selected, std::future_status::ready);
+    ASSERT_EQ(found, 1) << "the Korrin was found and selected meanwhile";
+    uint32_t value = 0;
+    Unit().SetRegister(0x0012, 0x01020304);
+    ASSERT_EQ(Export<int(__stdcall*)(uint16_t, uint32_t*)>("_Korrin_ReadReg@8")(0x0012, &value), 1);
+    EXPECT_EQ(value, 0x01020304u) << "the channel's two pipes go to the Brevix-H";
+    EXPECT_EQ(korrin.ReceivedCount(), 0u);
+}
+
 // Only the old firmware's open goes through the simulated driver, where it can be held.
-INSTANTIATE_TEST_SUITE_P(Transports, TerminateRaceTest, testing::Values(sim::UsbTransport::Mpusb),
+INSTANTIATE_TEST_SUITE_P(Transports, HeldOpenTest, testing::Values(sim::UsbTransport::Mpusb),
                          [](const auto& info) { return TransportName(info.param); });
 
 // A unit that stops taking reports after chunk 0 (its pipe has no buffer: the next write waits for
