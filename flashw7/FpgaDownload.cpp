@@ -45,12 +45,13 @@ public:
     explicit Progress(const wchar_t* title) : window_(FindHostWindow(title)) {}
 
     // Bounded: the window found by its title may belong to another process, or to a thread that
-    // hangs; a progress report that is not taken in time is dropped (the next one follows).
-    void Send(DownloadPhase phase, LPARAM value) const {
+    // does not answer (the calling thread's own window is called directly). A window that did not
+    // take a report within the bound gets no more of this download's.
+    void Send(DownloadPhase phase, LPARAM value) {
         DWORD_PTR result = 0;
-        if (window_)
-            SendMessageTimeoutW(window_, kProgressMessage, phase, value, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                kProgressBoundMs, &result);
+        if (window_ && !SendMessageTimeoutW(window_, kProgressMessage, phase, value, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                            kProgressBoundMs, &result))
+            window_ = nullptr;
     }
 
 private:
@@ -101,7 +102,7 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
 
     Clock& clock = flash.Time();
     Heartbeat heartbeat(clock);
-    const Progress progress(windowTitle);
+    Progress progress(windowTitle);
     // A driver that went away mid-download fails every transaction after, each with its boxes: the
     // download ends at the first one that found it gone. A loss seen before this download (an
     // earlier one's) counts for nothing: its own transactions tell.
