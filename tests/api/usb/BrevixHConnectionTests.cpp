@@ -272,6 +272,35 @@ TEST_P(BrevixHConnectionTest, CountersStartAgainTogetherAfterALossAndAReconnect)
     }
 }
 
+// The unit stops taking reports after the FPGA download's first chunk (its pipe has no buffer:
+// the next write waits). The download's terminate ends it with a failure, its stuck write given up
+// within its bound, and the counter poller, held for the download, runs again.
+TEST_P(BrevixHConnectionTest, AStuckWriteEndsWithTheDownloadsTerminateAndTheCountersRefreshAgain) {
+    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
+    file.insert(file.end(), 16, 0xFF);
+    for (size_t i = 0; i < 600; ++i) file.push_back(uint8_t(i * 37 + 1));
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-stuck.rbf";
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    unit_->Unplug();
+    unit_->SetHidPipeBuffer(0);
+    unit_->PlugIn();
+    unit_->StopTakingPacketsAfter(1);
+
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
+    ASSERT_TRUE(support::Eventually([&] { return unit_->BytesWaitingUntaken() > 0; })) << "chunk 1 waits";
+    BrevixC_SYS_DownloadFPGA_Terminate();
+    const support::HostMessage ended = CallbackRecorder::Instance().WaitFor(
+        [](const support::HostMessage& m) { return m.Type() == 0x0F00 && (m.bytes[18] == 1 || m.bytes[18] == 6); },
+        support::kPatience);
+    ASSERT_FALSE(ended.bytes.empty()) << "the download ended";
+    EXPECT_EQ(ended.bytes[18], 1);
+    EXPECT_TRUE(TwoPollRounds()) << "the counters refresh again";
+    unit_->ClearFaults();
+}
+
 INSTANTIATE_TEST_SUITE_P(Machines, BrevixHConnectionTest, testing::Values(3, 4),
                          [](const auto& info) { return info.param == 3 ? "BrevixH" : "BrevixJ"; });
 
