@@ -41,10 +41,18 @@ HWND FindHostWindow(const wchar_t* title) {
 
 class Progress {
 public:
+    static constexpr UINT kProgressBoundMs = 1000;
+
     explicit Progress(const wchar_t* title) : window_(FindHostWindow(title)) {}
 
-    void Send(DownloadPhase phase, LPARAM value) const {
-        if (window_) SendMessageW(window_, kProgressMessage, phase, value);
+    // Bounded: the window found by its title may belong to another process, or to a thread that
+    // does not answer (the calling thread's own window is called directly). A window that did not
+    // take a report within the bound gets no more of this download's.
+    void Send(DownloadPhase phase, LPARAM value) {
+        DWORD_PTR result = 0;
+        if (window_ && !SendMessageTimeoutW(window_, kProgressMessage, phase, value, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                            kProgressBoundMs, &result))
+            window_ = nullptr;
     }
 
 private:
@@ -104,7 +112,7 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
 
     Clock& clock = flash.Time();
     Heartbeat heartbeat(clock);
-    const Progress progress(windowTitle);
+    Progress progress(windowTitle);
     // A driver that went away mid-download fails every transaction after, each with its boxes: the
     // download ends at the first one that found it gone. A loss seen before this download (an
     // earlier one's) counts for nothing: its own transactions tell.

@@ -5,7 +5,8 @@
 // read back and compared, the differing ones programmed again, in at most three verify passes.
 //
 // Progress goes to the host's main window, found by its title once per download, as message 0x52C
-// (SendMessageW): wParam the phase, lParam the progress on a scale of 0 to 2400.
+// (sent with a bound of a second; a window that misses it gets no more): wParam the phase, lParam the
+// progress on a scale of 0 to 2400.
 
 #include "FlashCommands.h"
 

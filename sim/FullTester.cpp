@@ -69,7 +69,8 @@ FullTester::FullTester(std::unique_ptr<Link> link, int machineId, const std::wst
 void FullTester::AddUsbUnit() {
     if (usbUnit_) return;
     usb_ = std::make_unique<UsbTopology>(*host_);
-    usbUnit_ = std::make_unique<UsbUnit>(*host_, *usb_, usb_->AddHostController(0, 2), 1);
+    usbHub_ = &usb_->AddHostController(0, 2);
+    usbUnit_ = std::make_unique<UsbUnit>(*host_, *usb_, *usbHub_, 1);
     // The unit keeps the identity words as the 93C56 does, each word's low byte first, and the
     // PCB revision beside the EEPROM version.
     model_.Eeprom().SetWord(32, uint16_t('A' | '1' << 8));

@@ -26,15 +26,15 @@ int DownloadFrom(std::FILE* file) {
     return result;
 }
 
-// The narrow path in the system's ANSI code page. The converted copy lives until the next
-// conversion, so the USB layer may read it after the call.
-const wchar_t* WidenPath(const char* path) {
-    static std::wstring wide;
+// The narrow path in the system's ANSI code page, converted for this call alone (the download
+// reads the file before the start returns); empty when it cannot be converted.
+std::wstring WidenPath(const char* path) {
     const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (length <= 0) return nullptr;
-    wide.assign(size_t(length), L'\0');
+    if (length <= 0) return {};
+    std::wstring wide(size_t(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), length);
-    return wide.c_str();
+    wide.resize(size_t(length - 1));
+    return wide;
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ int __stdcall BrevixC_SYS_DownloadFirmwareW(const wchar_t* path) {
 
 int __stdcall BrevixC_SYS_DownloadFirmware(const char* path) {
     return capi::Guarded("BrevixC_SYS_DownloadFirmware", 0, [&]() -> int {
-        const wchar_t* wide = path ? WidenPath(path) : nullptr;
-        return wide ? BrevixC_SYS_DownloadFirmwareW(wide) : 0;
+        const std::wstring wide = path ? WidenPath(path) : std::wstring();
+        return wide.empty() ? 0 : BrevixC_SYS_DownloadFirmwareW(wide.c_str());
     });
 }
 

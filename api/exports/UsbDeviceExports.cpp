@@ -86,7 +86,8 @@ int __stdcall Korrin_SendFrame(Korrin_Frame_T frame) {
         UsbTesterDevice& device = UsbTesterDevice::Instance();
         capi::UsbPacket packet{};
         std::memcpy(packet.data(), frame.bytes, capi::kUsbPacket);
-        device.Write(packet, capi::UsbWriteForm::Plain);
+        // Any reply ends the call: whatever waits unread is taken away first.
+        device.Write(packet, capi::UsbWriteForm::Plain, capi::UsbDrain::Always);
         capi::PumpWait(150);
         for (int i = 0; i < 50; ++i) {
             capi::UsbPacket reply{};

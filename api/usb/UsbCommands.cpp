@@ -255,10 +255,14 @@ namespace {
 
 bool ReadSystemVersion(UsbPacket* reply) { return Acknowledged(kSystemVersion, kCommandReads, reply); }
 
+// A decimal digit of the version text; a place that holds none (a unit with no version text sends
+// zeros) counts as 0.
+uint32_t Digit(uint8_t character) { return character >= '0' && character <= '9' ? uint32_t(character - '0') : 0; }
+
 // The version text's characters at fixed places: major at byte 12, minor at 14, the build's three
 // decimal digits at 16-18.
 void StoreFirmwareWord(const UsbPacket& reply) {
-    const uint32_t build = uint32_t((reply[16] - '0') * 100 + (reply[17] - '0') * 10 + (reply[18] - '0')) % 256;
+    const uint32_t build = (Digit(reply[16]) * 100 + Digit(reply[17]) * 10 + Digit(reply[18])) % 256;
     const uint32_t bits = uint32_t(reply[12] & 0xF) << 12 | uint32_t(reply[14] & 0xF) << 8 | build;
     Identity::Instance().SetFirmwareBits(0xFFFF, bits);
 }

@@ -94,30 +94,28 @@ bool WaitUnlessAborted(DWORD milliseconds) {
 
 // The device lock is held for the write alone (or already by the caller): a worker download never
 // holds it while it waits for the unit. The stream's packets go at full pace: the channel is
-// emptied first only when the last packet's reply was not taken.
-void WriteLocked(const UsbPacket& packet, UsbWriteForm form) {
+// emptied first only when the last packet's reply was not taken. False when the packet did not
+// go whole (a write error, a unit that stopped taking packets, a closed channel).
+bool WriteLocked(const UsbPacket& packet, UsbWriteForm form) {
     UsbDeviceLock lock;
-    UsbTesterDevice::Instance().Write(packet, form, UsbDrain::WhenUnanswered);
+    return UsbTesterDevice::Instance().WriteWhole(packet, form, UsbDrain::WhenUnanswered);
 }
 
-// A packet written `copies` times has had `answers` of its acknowledgements seen: the unit may
-// answer each copy, and a spare acknowledgement taken by the next packet would put the stream one
-// acknowledgement ahead of the unit (a packet it then lost would never go again). A unit answers
-// its packets in the order it takes them, so the answer to a later copy follows the answer just
-// seen at once: each spare is waited for a short while from the last answer, not for a period
-// (a unit that answered only one copy costs no more than that). Ends early on a terminate or the
-// loss of the unit, which the next packet sees.
-void TakeSpareAcknowledgements(uint8_t code, int copies, int answers) {
-    constexpr DWORD kSpareAnswerMs = 250;
+// A packet written `copies` times, the last copy at `lastSent`, has had `answers` of its
+// acknowledgements seen. The reply carries no index, so an answer does not tell which copy it
+// answers: the unit may still owe one for each other copy, and a spare acknowledgement taken by
+// the next packet would put the stream one acknowledgement ahead of the unit (a packet it then
+// lost would never go again). Each copy's answer is owed for the period after the last copy went:
+// a slow unit (one still erasing) may answer the second copy seconds after the first, and a unit
+// that lost a copy costs that period once. Ends early on a terminate or the loss of the unit,
+// which the next packet sees.
+void TakeSpareAcknowledgements(uint8_t code, int copies, int answers, DWORD lastSent, DWORD periodMs) {
     UsbTesterDevice& device = UsbTesterDevice::Instance();
-    DWORD lastAnswer = GetTickCount();
     while (answers < copies) {
-        const DWORD elapsed = TicksSince(lastAnswer);
-        if (elapsed > kSpareAnswerMs || device.AbortRequested() || UnitGone(device)) return;
-        if (device.ReceiveReply(code, nullptr, kSpareAnswerMs + 1 - elapsed)) {
-            ++answers;
-            lastAnswer = GetTickCount();
-        }
+        const DWORD elapsed = TicksSince(lastSent);
+        if (elapsed > periodMs || device.AbortRequested() || UnitGone(device)) return;
+        const DWORD left = std::min<DWORD>(periodMs + 1 - elapsed, kAbortSliceMs * 4);
+        if (device.ReceiveReply(code, nullptr, left)) ++answers;
     }
 }
 
@@ -128,13 +126,14 @@ bool SendAcknowledged(const UsbPacket& packet, UsbWriteForm form, const AckWait&
                       const std::function<void()>& onMiss = {}) {
     UsbTesterDevice& device = UsbTesterDevice::Instance();
     const uint8_t code = packet[0];
-    int copies = 0;
+    // Writes tried, and copies that went whole (each may be answered).
+    int writes = 0, copies = 0;
     DWORD sent = 0;
     for (;;) {
         if (device.AbortRequested() || UnitGone(device) || (wait.endsWithTester && DeviceLost())) return false;
-        if (copies == 0 || TicksSince(sent) > wait.periodMs) {
-            if (copies > 0 && !wait.resend) return false;
-            if (copies > 0) {
+        if (writes == 0 || TicksSince(sent) > wait.periodMs) {
+            if (writes > 0 && !wait.resend) return false;
+            if (writes > 0) {
                 // An answer that came just after the period is taken before a copy goes: it
                 // acknowledges the packet, and no copy is owed an answer the unit already gave.
                 int late = 0;
@@ -143,18 +142,19 @@ bool SendAcknowledged(const UsbPacket& packet, UsbWriteForm form, const AckWait&
                     late = device.DrainPending(code);
                 }
                 if (late > 0) {
-                    TakeSpareAcknowledgements(code, copies, late);
+                    TakeSpareAcknowledgements(code, copies, late, sent, wait.periodMs);
                     return true;
                 }
             }
-            WriteLocked(packet, form);
+            // A copy that did not go is owed no answer; the period then sends it again.
+            if (WriteLocked(packet, form)) ++copies;
             sent = GetTickCount();
-            ++copies;
+            ++writes;
         }
         const DWORD left = wait.periodMs + 1 - std::min(TicksSince(sent), wait.periodMs);
         if (device.ReceiveReply(code, nullptr, left)) {
             device.ReplyTaken();
-            if (copies > 1) TakeSpareAcknowledgements(code, copies, 1);
+            if (copies > 1) TakeSpareAcknowledgements(code, copies, 1, sent, wait.periodMs);
             return true;
         }
         if (onMiss) onMiss();
@@ -189,7 +189,8 @@ bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data) {
 
 bool TransferFirmware(const std::vector<uint8_t>& data) {
     if (!SendWorkerChunks(kFirmwarePlan, data) || DeviceLost() || Aborted()) return false;
-    WriteLocked(EndPacket(kFirmwareChunk), UsbWriteForm::Report);
+    // A unit that did not take the end packet never writes the image.
+    if (!WriteLocked(EndPacket(kFirmwareChunk), UsbWriteForm::Report)) return false;
     // The unit checks and writes the new firmware: about 35 seconds.
     constexpr int kCheckingSeconds = 35;
     for (int i = 0; i < kCheckingSeconds; ++i) {
@@ -203,7 +204,7 @@ bool TransferFirmware(const std::vector<uint8_t>& data) {
 
 bool TransferFpga(const std::vector<uint8_t>& data, const std::function<void()>& ended) {
     if (!SendWorkerChunks(kFpgaPlan, data) || DeviceLost() || Aborted()) return false;
-    WriteLocked(EndPacket(kFpgaChunk), UsbWriteForm::Report);
+    if (!WriteLocked(EndPacket(kFpgaChunk), UsbWriteForm::Report)) return false;
     if (!WaitUnlessAborted(5000)) return false;
     Notify(kMessageFpga, kDownloadPassed, 100);
     // The host's side goes on at once (the pollers need nothing of this channel).
@@ -232,7 +233,8 @@ void EndWorker(bool closeChannel) {
 // the log clearing) has it.
 bool TakeBusy() {
     if (!ClaimUsbChannel()) return false;
-    UsbDownloadFinished() = 0;
+    // A terminate from here on ends this download, however its start goes on.
+    UsbTesterDevice::Instance().BeginDownload();
     // The last worker has given the flag back; it ends right after.
     DownloadWorker().Join(kWorkerJoinMs);
     return true;
@@ -243,16 +245,17 @@ void GiveBackBusy() {
     UsbDownloadBusy() = 0;
 }
 
+// An open channel serves when it was opened to a Brevix-H that is still there; otherwise a
+// Brevix-H is looked for and opened. When none is found, the download has no unit: the selection
+// the search left (another model's unit, or one that was unplugged) is never opened for it.
 bool ConnectBrevixH() {
     UsbTesterDevice& device = UsbTesterDevice::Instance();
-    if (device.IsConnected()) return true;
-    device.FindByType(4);
+    if (device.OpenToBrevixH()) return true;
+    if (!device.FindByType(4)) return false;
     return device.Open() != 0;
 }
 
 int StartWorker(const wchar_t* name, std::function<void()> body) {
-    // Cleared here rather than by the worker, so that a terminate right after the start is not lost.
-    UsbTesterDevice::Instance().ClearAbort();
     // A worker that throws (an allocation that failed) still gives the channel and the flags back.
     auto guarded = [body = std::move(body)] {
         try {
@@ -282,7 +285,6 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
         ReportToKorrinCallback(kStatusFailed, 0);
         return;
     }
-    UsbTesterDevice::Instance().ClearAbort();
     const bool done = [&] {
         const size_t chunks = ChunkCount(data->size());
         for (size_t i = 0; i < chunks; ++i) {
@@ -290,8 +292,7 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
             if (!SendAcknowledged(ChunkPacket(code, i, *data), UsbWriteForm::Report, wait)) return false;
             ReportToKorrinCallback(status, Percent(i + 1, chunks));
         }
-        if (Aborted()) return false;
-        WriteLocked(EndPacket(code), UsbWriteForm::Report);
+        if (Aborted() || !WriteLocked(EndPacket(code), UsbWriteForm::Report)) return false;
         if (!WaitUnlessAborted(endWaitMs)) return false;
         ReportToKorrinCallback(status, 100);
         Sleep(1000);
@@ -343,8 +344,8 @@ int StartFirmwareDownload(const wchar_t* path) {
     return StartWorker(L"UsbFirmwareDownload", [data = std::move(*data)] {
         Log("(API)DownloadFirm");
         const bool done = TransferFirmware(data);
-        Log("(API)DownloadFirm Done!");
         Log(done ? "(API)DownloadFirm return TRUE" : "(API)DownloadFirm return FALSE");
+        Log("(API)DownloadFirm Done!");
         if (!done) Notify(kMessageFirmware, kDownloadFailed, 0);
         Log("(API)Terminate Process");
         EndWorker(true);
@@ -400,6 +401,11 @@ void DownloadFpgaNow(const char* path) { SynchronousDownload(path, kFpgaChunk, k
 
 void AbortUsbDownload() { UsbTesterDevice::Instance().RequestAbort(); }
 
-void EndUsbDownload() { WaitDownloadEnd(); }
+// Terminate: the download that started before it ends, and so does its thread (the worker sets the
+// finished flag just before it returns), unless a download that started since has the channel.
+void EndUsbDownload() {
+    WaitDownloadEnd();
+    if (UsbDownloadFinished().load()) DownloadWorker().Join(kWorkerJoinMs);
+}
 
 }  // namespace capi

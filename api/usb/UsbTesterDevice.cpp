@@ -79,6 +79,10 @@ std::string VidPid(uint32_t vendorId, uint32_t productId) {
 
 bool Valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// The code of the reply a request waits for: its own, but the VCXO requests' (32 and 33) are
+// answered with 48.
+int ReplyCodeOf(uint8_t code) { return code == 32 || code == 33 ? 48 : code; }
+
 }  // namespace
 
 std::atomic<UsbMode>& UsbTransportMode() {
@@ -138,10 +142,13 @@ int UsbTesterDevice::FindByType(int type) {
     for (size_t i = 0; i < tries.size(); ++i) {
         const Try& t = tries[i];
         if (!Found(t, instances)) continue;
-        productName_ = t.name;
-        vendorId_ = t.vendorId;
-        productId_ = t.productId;
-        vidPid_ = VidPid(t.vendorId, t.productId);
+        {
+            std::lock_guard<std::mutex> guard(selectionLock_);
+            productName_ = t.name;
+            vidPid_ = VidPid(t.vendorId, t.productId);
+            vendorId_ = t.vendorId;
+            productId_ = t.productId;
+        }
         if (type == 4) {
             UsbTransportMode() = t.productId == kNewFirmware ? UsbMode::Hid : UsbMode::Mpusb;
             if (i == 0) Log("(API)(Detect) Brevix-HJ new FW");
@@ -162,14 +169,27 @@ int UsbTesterDevice::ProbeModel(int index) const {
 
 int UsbTesterDevice::IsPresent() const {
     std::vector<uint32_t> instances;
-    return FindUsbInterfacePaths(vendorId_, productId_, productName_, instances) ? 1 : 0;
+    uint32_t vendorId = 0, productId = 0;
+    std::wstring name;
+    {
+        std::lock_guard<std::mutex> guard(selectionLock_);
+        vendorId = vendorId_, productId = productId_, name = productName_;
+    }
+    return FindUsbInterfacePaths(vendorId, productId, name, instances) ? 1 : 0;
 }
 
 int UsbTesterDevice::Open() {
     const UsbMode mode = UsbTransportMode().load();
+    Channel selected;
+    std::string vidPid;
+    {
+        std::lock_guard<std::mutex> guard(selectionLock_);
+        selected = {type_.load(), mode, vendorId_.load(), productId_.load(), productName_};
+        vidPid = vidPid_;
+    }
     std::vector<uint32_t> instances;
     // A search that finds nothing leaves an open channel as it is.
-    if (!Search(mode, vendorId_, productId_, productName_, instances)) return 0;
+    if (!Search(mode, selected.vendorId, selected.productId, selected.name, instances)) return 0;
     // An open channel is closed before it is replaced, so that its handles are not lost.
     if (Valid(readHandle_) || Valid(writeHandle_)) Close();
     lost_ = false;
@@ -178,30 +198,42 @@ int UsbTesterDevice::Open() {
     openMode_ = mode;
     {
         std::lock_guard<std::mutex> guard(channelLock_);
-        channel_ = {mode, vendorId_, productId_, productName_};
+        channel_ = selected;
     }
     if (mode == UsbMode::Hid) OpenHid(LastFoundDevicePath());
-    else OpenMpusb(instances.front());
+    else OpenMpusb(instances.front(), vidPid);
     const bool open = Valid(writeHandle_) && Valid(readHandle_);
     connected_ = open ? 1 : 0;
     return open ? 1 : 0;
 }
 
+bool UsbTesterDevice::OpenToBrevixH() {
+    Channel channel;
+    {
+        std::lock_guard<std::mutex> guard(channelLock_);
+        channel = channel_;
+    }
+    if (!connected_.load() || lost_.load() || channel.type != 4) return false;
+    // Still where it was opened: an unplugged unit's channel takes writes until one fails.
+    std::vector<uint32_t> instances;
+    return Search(channel.mode, channel.vendorId, channel.productId, channel.name, instances);
+}
+
 void UsbTesterDevice::OpenHid(const std::wstring& path) {
+    // Writes and reads are overlapped so that each can be bounded and cancelled.
     writeHandle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-    // Reads are overlapped so that each can be bounded and cancelled.
+                               FILE_FLAG_OVERLAPPED, nullptr);
     readHandle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
 }
 
-void UsbTesterDevice::OpenMpusb(uint32_t instance) {
+void UsbTesterDevice::OpenMpusb(uint32_t instance, const std::string& vidPid) {
     if (!open_) {
         writeHandle_ = readHandle_ = INVALID_HANDLE_VALUE;
         return;
     }
-    writeHandle_ = open_(instance, vidPid_.c_str(), kEndpoint, kMpusbWrite, 0);
-    readHandle_ = open_(instance, vidPid_.c_str(), kEndpoint, kMpusbRead, 0);
+    writeHandle_ = open_(instance, vidPid.c_str(), kEndpoint, kMpusbWrite, 0);
+    readHandle_ = open_(instance, vidPid.c_str(), kEndpoint, kMpusbRead, 0);
 }
 
 void UsbTesterDevice::Close() {
@@ -221,10 +253,25 @@ DWORD UsbTesterDevice::WritePacket(const uint8_t* buffer, DWORD length) {
     if (!Valid(handle)) return 0;
     DWORD sent = 0;
     if (openMode_ == UsbMode::Hid) {
-        if (!WriteFile(handle, buffer, length, &sent, nullptr)) {
-            sent = 0;
+        // Bounded: a unit that stops taking reports would otherwise hold the writer (and the
+        // device lock it writes under) for ever.
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = spareWriteEvent_.exchange(nullptr);
+        if (!overlapped.hEvent) overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!overlapped.hEvent) return 0;
+        if (WriteFile(handle, buffer, length, nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING) {
+            const bool stuck = WaitForSingleObject(overlapped.hEvent, kTransferBoundMs) != WAIT_OBJECT_0;
+            if (stuck) CancelIo(handle);
+            if (!GetOverlappedResult(handle, &overlapped, &sent, TRUE) || stuck) {
+                if (!stuck && GetLastError() != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
+                if (stuck) Log("(API)USB write not taken within its bound");
+                sent = 0;
+            }
+        } else {
             CheckUnitAfterFailure();
         }
+        HANDLE none = nullptr;
+        if (!spareWriteEvent_.compare_exchange_strong(none, overlapped.hEvent)) CloseHandle(overlapped.hEvent);
     } else if (write_ && !write_(handle, const_cast<uint8_t*>(buffer), length, &sent, kMpusbTimeoutMs)) {
         if (GetLastError() != ERROR_TIMEOUT) CheckUnitAfterFailure();
     }
@@ -285,10 +332,20 @@ DWORD UsbTesterDevice::ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs
     return packet;
 }
 
+bool UsbTesterDevice::WriteWhole(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain) {
+    const DWORD whole = form == UsbWriteForm::Report && openMode_ == UsbMode::Hid ? kUsbReport : kUsbPacket;
+    return Write(packet, form, drain) == whole;
+}
+
 DWORD UsbTesterDevice::Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain) {
-    // An empty channel costs one read that finds nothing.
-    if (unanswered_.load() || drain == UsbDrain::Always) DrainPending();
+    // An empty channel costs one read that finds nothing: a few USB frames over mpusbapi.
+    const int replyCode = ReplyCodeOf(packet[0]);
+    const bool spareCouldPass =
+        drain == UsbDrain::Always ||
+        (drain == UsbDrain::Replies && (openMode_ == UsbMode::Hid || lastReplyCode_.load() == replyCode));
+    if (unanswered_.load() || spareCouldPass) DrainPending();
     unanswered_ = true;
+    lastReplyCode_ = replyCode;
     if (form == UsbWriteForm::Report && openMode_ == UsbMode::Hid) {
         uint8_t report[kUsbReport] = {};
         std::memcpy(report + 1, packet.data(), kUsbPacket);
@@ -426,9 +483,27 @@ bool ClaimUsbChannel() {
     return lock.Acquired() && UsbDownloadBusy().exchange(1) == 0;
 }
 
+void UsbTesterDevice::BeginDownload() {
+    downloadStart_ = kStarting;
+    UsbDownloadFinished() = 0;
+    downloadStart_ = aborts_.load();
+}
+
+bool UsbTesterDevice::AbortRequested() const {
+    const uint64_t start = downloadStart_.load();
+    return start == kStarting || aborts_.load() != start;
+}
+
+bool UsbTesterDevice::StartedBefore(uint64_t abort) const {
+    const uint64_t start = downloadStart_.load();
+    return start == kStarting || start < abort;
+}
+
 void WaitDownloadEnd() {
-    UsbTesterDevice::Instance().RequestAbort();
-    for (int i = 0; i < kDownloadEndPolls && !UsbDownloadFinished().load(); ++i) PumpWait(kDownloadEndPollMs);
+    UsbTesterDevice& device = UsbTesterDevice::Instance();
+    const uint64_t abort = device.RequestAbort();
+    for (int i = 0; i < kDownloadEndPolls && !UsbDownloadFinished().load() && device.StartedBefore(abort); ++i)
+        PumpWait(kDownloadEndPollMs);
 }
 
 std::wstring ToWide(const char* text) {

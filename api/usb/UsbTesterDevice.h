@@ -12,9 +12,12 @@
 // exchange (UsbExchangeLock) or a long operation (a download, the log clearing: the busy flag).
 // None of them holds the device lock while it waits for the unit or dispatches the host's
 // messages; the lock guards only the hand-over of the channel and the writes of the long
-// operations. The handles are atomic so that a close on one thread makes the transfers of another
-// fail at once. The mode and the download flags are plain atomic words. A channel keeps the
-// transport it was opened in: a later search may switch the library's mode while it is open.
+// operations. The handles are atomic: a transfer that starts after a close on another thread fails
+// at once, and one already running ends within its bound (every write and read is bounded by
+// kTransferBoundMs), so that a terminate never waits on a unit that stopped taking reports. The
+// mode and the download flags are plain atomic words; the selection (ids, product name) is guarded
+// by a lock of its own. A channel keeps the transport it was opened in: a later search may switch
+// the library's mode while it is open.
 
 #include "usb/UsbPacket.h"
 
@@ -35,11 +38,17 @@ enum class UsbMode { Hid, Mpusb };
 // as the bare 64-byte packet in both modes.
 enum class UsbWriteForm { Report, Plain };
 
-// What a write takes away first of what the unit sent and nobody read: everything (the request of
-// an exchange: a unit may answer a request twice, and the second reply must not pass for this
-// request's), or only what follows a request whose reply was not taken (the packets of a download
-// stream, which go at the channel's full pace and handle their own repeated replies).
-enum class UsbDrain { Always, WhenUnanswered };
+// What a write takes away first of what the unit sent and nobody read:
+//   - Always: everything (a frame whose reply is taken whatever its code).
+//   - Replies: what could pass for this request's reply: the reply owed to a request whose reply
+//     was not taken, and a second reply to the last request when it waited for the reply code this
+//     one waits for (a unit may answer a request twice). Over HID a waiting report is handed over
+//     at once, so the channel is emptied every time; over mpusbapi a read costs its bound even
+//     when nothing waits, so the channel is emptied only then. A spare reply of another code is
+//     passed over by the code check of the reader.
+//   - WhenUnanswered: only what follows a request whose reply was not taken (the packets of a
+//     download stream, which go at the channel's full pace and handle their own repeated replies).
+enum class UsbDrain { Always, Replies, WhenUnanswered };
 
 // The Korrin-layer callback: (status, pointer to a percent byte, count 1).
 using KorrinCallback = void(__stdcall*)(int status, const uint8_t* percent, int count);
@@ -55,15 +64,21 @@ public:
     int Open();
     void Close();
     bool IsConnected() const { return connected_.load(); }
+    // The channel is open to a Brevix-H (found by the search for type 4) that the search still
+    // finds.
+    bool OpenToBrevixH();
 
     // One transfer in the channel's transport; the bytes moved. A read in HID mode always takes one
     // whole report (a shorter read would split it): asked for 65 bytes it hands over the report,
-    // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms).
+    // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms); a
+    // write at most kTransferBoundMs, after which it is cancelled and moved nothing.
     DWORD WritePacket(const uint8_t* buffer, DWORD length);
     DWORD ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs = kReadTimeoutMs);
     // Writes a request in the given form, after taking away what the unit sent that nobody read
     // (see UsbDrain), so that a reply that came late or twice cannot pass for this request's.
-    DWORD Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Always);
+    // True when the whole packet went.
+    bool WriteWhole(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Replies);
+    DWORD Write(const UsbPacket& packet, UsbWriteForm form, UsbDrain drain = UsbDrain::Replies);
     // The exchange took the reply to the last request: the next write need not empty the channel.
     void ReplyTaken() { unanswered_ = false; }
     // Takes away what the unit sent that nobody read; the number of those packets whose byte 0 is
@@ -80,15 +95,26 @@ public:
     // then no longer found: it is gone.
     bool Lost() const { return lost_.load(); }
 
-    void RequestAbort() { abort_ = true; }
-    void ClearAbort() { abort_ = false; }
-    bool AbortRequested() const { return abort_.load(); }
+    // Terminate: every download that started before this call ends (AbortRequested turns true for
+    // it); one that starts after it runs. The number of the abort is returned.
+    uint64_t RequestAbort() { return ++aborts_; }
+    // A download that took the channel (the busy flag) starts: the finished flag goes to 0 and the
+    // download is marked as started under the aborts requested so far. It is marked as starting
+    // before it reads them, so that a terminate racing the start either ends the download or
+    // knows it started after it, never neither.
+    void BeginDownload();
+    // The running download has been asked to end.
+    bool AbortRequested() const;
+    // The running download (if one runs) started before abort number `abort`: a terminate waits
+    // for it.
+    bool StartedBefore(uint64_t abort) const;
 
     int Type() const { return type_.load(); }
     uint32_t VendorId() const { return vendorId_.load(); }
     uint32_t ProductId() const { return productId_.load(); }
 
     static constexpr DWORD kReadTimeoutMs = 1000;
+    static constexpr DWORD kTransferBoundMs = 1000;
 
 private:
     friend class UsbDeviceLock;
@@ -96,11 +122,12 @@ private:
     UsbTesterDevice();
     void BindDriverLibrary();
     void OpenHid(const std::wstring& path);
-    void OpenMpusb(uint32_t instance);
+    void OpenMpusb(uint32_t instance, const std::string& vidPid);
     void CheckUnitAfterFailure();
 
     // What the open channel was found by: its transport, ids and product name.
     struct Channel {
+        int type = 0;
         UsbMode mode = UsbMode::Hid;
         uint32_t vendorId = 0;
         uint32_t productId = 0;
@@ -113,12 +140,18 @@ private:
     using TransferFn = DWORD(WINAPI*)(HANDLE, void*, DWORD, DWORD*, DWORD);
 
     std::atomic<int> connected_{0};
-    std::atomic<bool> abort_{false};
+    // The aborts requested so far, and the count the running download started under (kStarting
+    // while a download has taken the channel and not yet read the count).
+    static constexpr uint64_t kStarting = ~uint64_t(0);
+    std::atomic<uint64_t> aborts_{0};
+    std::atomic<uint64_t> downloadStart_{0};
     std::atomic<bool> lost_{false};
     // The last request written has had no reply taken: set by Write, cleared by ReplyTaken. Only
     // the channel's one user at a time (an exchange under the lock, or the running download)
     // writes and reads, so a plain atomic word is enough.
     std::atomic<bool> unanswered_{false};
+    // The reply code the last request written waits for (-1: none since the channel was emptied).
+    std::atomic<int> lastReplyCode_{-1};
     std::atomic<HANDLE> readHandle_{INVALID_HANDLE_VALUE};
     std::atomic<HANDLE> writeHandle_{INVALID_HANDLE_VALUE};
     // The transport the handles were opened in, which every transfer on them uses.
@@ -133,15 +166,19 @@ private:
     // manual-reset event, set while no exchange has the channel.
     std::atomic<DWORD> exchangeOwner_{0};
     HANDLE channelFree_ = nullptr;
-    // An event for the overlapped HID reads, kept between reads (null while a read has it).
+    // Events for the overlapped HID reads and writes, kept between transfers (null while a
+    // transfer has one).
     std::atomic<HANDLE> spareReadEvent_{nullptr};
+    std::atomic<HANDLE> spareWriteEvent_{nullptr};
     GetDeviceCountFn getDeviceCount_ = nullptr;
     OpenFn open_ = nullptr;
     CloseFn close_ = nullptr;
     TransferFn read_ = nullptr;
     TransferFn write_ = nullptr;
 
-    // The selection: written by FindByType on the host's thread, read by Open.
+    // The selection: written by FindByType, read by Open and IsPresent, on any host thread and on a
+    // download's start; the strings are guarded by selectionLock_.
+    mutable std::mutex selectionLock_;
     std::string vidPid_ = "vid_10c4&pid_1101";
     std::wstring productName_;
     std::atomic<uint32_t> vendorId_{0x10C4};

@@ -407,6 +407,38 @@ void UsbUnit::FailWrites(size_t count) {
     state_->failWrites = count;
 }
 
+void UsbUnit::OnNextWriteOpen(std::function<void()> action) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->onWriteOpen = std::move(action);
+}
+
+void UsbUnit::DelayReplyTo(size_t packet, uint32_t milliseconds) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->delayAt = packet;
+    state_->delayAtMs = milliseconds;
+}
+
+void UsbUnit::StopTakingPacketsAfter(size_t packets) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->stallAfter = packets;
+    state_->stalled = false;
+}
+
+size_t UsbUnit::BytesWaitingUntaken() const {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->stalledBytes;
+}
+
+void UsbUnit::SetHidPipeBuffer(uint32_t bytes) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->hidBuffer = bytes;
+}
+
+void UsbUnit::BreakWritesAfter(size_t packets) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->breakWritesAfter = packets;
+}
+
 void UsbUnit::DropReplies(size_t count) {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->drop = count;
@@ -456,7 +488,12 @@ void UsbUnit::EchoAddresses(bool echo) {
 void UsbUnit::ClearFaults() {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->delayMs = 0;
-    state_->lateRequests = state_->failWrites = 0;
+    state_->lateRequests = state_->failWrites = state_->breakWritesAfter = 0;
+    state_->writesBroken = false;
+    state_->delayAt = 0;
+    state_->stallAfter = 0;
+    state_->stalled = false;
+    state_->stalledBytes = 0;
     state_->drop = state_->repeat = state_->corrupt = state_->precede = state_->misdirect = 0;
     state_->dropAt = 0;
     state_->silent = false;

@@ -25,8 +25,10 @@ public:
 struct UsbUnit::State {
     State(UsbModel model, UsbTransport transport);
 
-    // A packet the host wrote (a transport thread, no lock held): logs it, answers it.
-    void OnPacket(const Bytes& bytes, bool report);
+    // A packet the host wrote (a transport thread, no lock held): logs it, answers it. When the
+    // packet is the one after which the write handle breaks, `breakWrites` runs before any reply
+    // goes, so the host cannot write again on the handle before it is broken.
+    void OnPacket(const Bytes& bytes, bool report, const std::function<void()>& breakWrites = {});
     void StartTimer();
     void StopTimer();
     // Runs an action on the timer thread after a delay, or at a time.
@@ -40,6 +42,9 @@ struct UsbUnit::State {
     const UsbTransport transport;
     std::weak_ptr<State> self;
     std::function<void()> unplug;  // set by the unit; run on the timer thread
+    // Runs once, on the driver's thread, when the host next opens the old-firmware endpoint to
+    // write, before the open is answered (guarded by lock).
+    std::function<void()> onWriteOpen;
 
     // Everything below: guarded by lock; written by the transport threads and the test's thread.
     std::mutex lock;
@@ -63,10 +68,24 @@ struct UsbUnit::State {
     uint32_t delayMs = 0;
     size_t lateRequests = 0, latePending = 0;
     uint32_t lateMs = 0;
+    // The reply to the packet this count reaches 0 at comes delayAtMs late (0: none).
+    size_t delayAt = 0;
+    uint32_t delayAtMs = 0;
     // No reply goes before this time: the last reply planned goes then.
     std::chrono::steady_clock::time_point repliesHeldUntil{};
     size_t dropAt = 0;
     size_t failWrites = 0;
+    // Packets until the write handle breaks (0: never), and whether it is broken (until the host
+    // opens the endpoint again).
+    size_t breakWritesAfter = 0;
+    bool writesBroken = false;
+    // Packets until a HID write handle's instance stops taking packets (0: never), whether the
+    // one that stopped still holds back (cleared with the faults), and the pipe buffer of the HID instances made at the next plug-in (0: a write
+    // waits until the unit takes it).
+    size_t stallAfter = 0;
+    bool stalled = false;
+    DWORD stalledBytes = 0;  // what waits to be taken by the stopped instance
+    DWORD hidBuffer = 4096;
     size_t drop = 0, repeat = 0, corrupt = 0, precede = 0, staleCount = 0, misdirect = 0;
     std::vector<UsbUnit::ForgedReply> forged;  // the next first
     bool silent = false;
@@ -75,7 +94,8 @@ struct UsbUnit::State {
     std::vector<UsbPacket> received;
     std::vector<UsbJournalEntry> journal;
 
-    // Takes one planned write failure; false when none is left.
+    // Takes one planned write failure; false when none is left. Always true while the write
+    // handle is broken.
     bool TakeWriteFailure();
     std::vector<Bytes> Respond(const Bytes& packet);
     std::vector<Bytes> ApplyFaults(const Bytes& reply);

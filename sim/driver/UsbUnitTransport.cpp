@@ -40,13 +40,13 @@ bool Await(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stop, DWORD* transferred)
 
 }  // namespace
 
-void UsbUnit::State::OnPacket(const Bytes& bytes, bool report) {
+void UsbUnit::State::OnPacket(const Bytes& bytes, bool report, const std::function<void()>& breakWrites) {
     Bytes packet(kPacket, 0);
     std::copy(bytes.begin(), bytes.begin() + std::min(bytes.size(), kPacket), packet.begin());
     std::vector<Bytes> replies;
     const auto now = std::chrono::steady_clock::now();
     auto due = now;
-    bool late = false, unplugNow = false;
+    bool late = false, unplugNow = false, breakNow = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         received.push_back({packet, report});
@@ -61,12 +61,19 @@ void UsbUnit::State::OnPacket(const Bytes& bytes, bool report) {
             delay = lateMs;
             late = true;
         }
+        if (delayAt && --delayAt == 0) {
+            if (!late) ++latePending;
+            delay = delayAtMs;
+            late = true;
+        }
         // The unit answers its packets in the order it took them: a reply made late holds back
         // the replies to the packets after it.
         due = std::max(now + std::chrono::milliseconds(delay), repliesHeldUntil);
         repliesHeldUntil = due;
         if (unplugAfter && --unplugAfter == 0) unplugNow = true;
+        if (breakWritesAfter && --breakWritesAfter == 0) breakNow = writesBroken = true;
     }
+    if (breakNow && breakWrites) breakWrites();
     if (unplugNow) {
         After(0, [this] { unplug(); });
         return;
@@ -86,6 +93,7 @@ void UsbUnit::State::OnPacket(const Bytes& bytes, bool report) {
 
 bool UsbUnit::State::TakeWriteFailure() {
     std::lock_guard<std::mutex> guard(lock);
+    if (writesBroken) return true;
     if (!failWrites) return false;
     --failWrites;
     return true;
@@ -172,11 +180,16 @@ class UsbUnit::HidServer : public ReportSink {
 public:
     HidServer(std::wstring name, std::shared_ptr<State> state) : name_(std::move(name)), state_(std::move(state)) {
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD buffer = 0;
+        {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            buffer = state_->hidBuffer;
+        }
         for (int i = 0; i < kHidInstances; ++i) {
             auto instance = std::make_unique<Instance>();
             instance->pipe = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, kHidInstances,
-                                              4096, 4096, 0, nullptr);
+                                              buffer, buffer, 0, nullptr);
             if (instance->pipe == INVALID_HANDLE_VALUE) continue;
             instance->connectEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             instance->queueEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -308,8 +321,13 @@ private:
                 }
                 const bool report = length >= kReport;
                 Bytes packet = report ? Bytes(buffer + 1, buffer + length) : Bytes(buffer, buffer + length);
-                state_->OnPacket(packet, report);
-                if (!postRead()) return false;
+                // A broken write handle: the client's next write fails, the unit stays plugged in.
+                bool broken = false;
+                state_->OnPacket(packet, report, [&] {
+                    DisconnectNamedPipe(instance.pipe);
+                    broken = true;
+                });
+                if (broken || !Stall(instance) || !postRead()) return false;
                 continue;
             }
             std::deque<Bytes> reports;
@@ -335,6 +353,25 @@ private:
         }
     }
 
+    // A write handle's instance that took the packet at which the unit stops taking packets reads
+    // nothing more until the stop is lifted, the client goes away or the server stops (false for
+    // those two).
+    bool Stall(Instance& instance) {
+        {
+            std::lock_guard<std::mutex> guard(state_->lock);
+            if (!state_->stallAfter || --state_->stallAfter != 0) return true;
+            state_->stalled = true;
+        }
+        for (;;) {
+            if (WaitForSingleObject(stop_, 20) == WAIT_OBJECT_0) return false;
+            DWORD available = 0;
+            if (!PeekNamedPipe(instance.pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+            std::lock_guard<std::mutex> guard(state_->lock);
+            state_->stalledBytes = available;
+            if (!state_->stalled) return true;
+        }
+    }
+
     std::wstring name_;
     std::shared_ptr<State> state_;
     HANDLE stop_ = nullptr;
@@ -353,10 +390,23 @@ public:
     explicit Endpoint(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     uint32_t Open(uint32_t access, uint32_t) override {
+        if (access & GENERIC_WRITE) {
+            std::function<void()> hook;
+            {
+                std::lock_guard<std::mutex> state(state_->lock);
+                hook.swap(state_->onWriteOpen);
+            }
+            if (hook) hook();
+        }
         std::lock_guard<std::mutex> guard(lock_);
         if (!present_) return ERROR_FILE_NOT_FOUND;
-        // A new write pipe starts a new session: replies nobody read before are gone.
-        if (access & GENERIC_WRITE) queue_.clear();
+        // A new write pipe starts a new session: replies nobody read before are gone, and a
+        // broken write handle is replaced.
+        if (access & GENERIC_WRITE) {
+            queue_.clear();
+            std::lock_guard<std::mutex> state(state_->lock);
+            state_->writesBroken = false;
+        }
         return ERROR_SUCCESS;
     }
     uint32_t IoControl(uint32_t, const Bytes&, uint32_t, Bytes*) override { return ERROR_INVALID_FUNCTION; }

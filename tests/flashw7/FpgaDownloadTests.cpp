@@ -5,6 +5,10 @@
 #include "DownloadFixture.h"
 #include "support/Waiting.h"
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 namespace {
 
 using namespace win7test;
@@ -103,6 +107,37 @@ TEST_F(FpgaDownloadTest, AFileCutShortIsRefusedBeforeTheErase) {
     EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
     EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
     EXPECT_TRUE(window_.Messages().empty());
+}
+
+// The window of the title belongs to a thread of this program that answers nothing during the
+// download: the download does not wait for it (a report it did not take within its bound ends the
+// reports to it) and ends while that thread still answers nothing.
+TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
+    const std::wstring title = std::wstring(window_.Title()) + L" (silent)";
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::promise<HWND> created;
+    std::atomic<bool> answering{false};
+    std::thread silent([&] {
+        HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+        created.set_value(window);
+        // Answers nothing until released (or, should the download wait for it, after two minutes).
+        WaitForSingleObject(release, 120000);
+        answering = true;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        DestroyWindow(window);
+    });
+    ASSERT_NE(created.get_future().get(), nullptr);
+    const std::wstring path = files_.Write(PofImage(3000));
+    std::FILE* opened = _wfopen(path.c_str(), L"rb");
+    const bool passed = win7::DownloadFpgaImage(opened, *flash_, title.c_str());
+    std::fclose(opened);
+    EXPECT_FALSE(answering) << "the download waited for the window's thread";
+    SetEvent(release);
+    silent.join();
+    CloseHandle(release);
+    EXPECT_TRUE(passed);
 }
 
 // Another program on the desktop with a window of the host's title, above the host's own (a second

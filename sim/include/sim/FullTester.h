@@ -58,6 +58,9 @@ public:
     // Gives a Brevix-CF or Brevix-A a USB unit beside it, as machine ids 3 and 4 have, before Start:
     // a library that finds it at its start sends FPGA images through it.
     void AddUsbUnit();
+    // Its USB tree and hub (null for the others): the hub's port 2 is free for another unit.
+    UsbTopology* UsbTree() { return usb_.get(); }
+    UsbHub* UsbUnitHub() { return usbHub_; }
 
     // The link partners stop their light load, counted and captured alike: the caller brings
     // traffic of its own (the demonstration's).
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<DriverHost> host_;
     ChipDriver driver_;
     std::unique_ptr<UsbTopology> usb_;
+    UsbHub* usbHub_ = nullptr;
     std::unique_ptr<UsbUnit> usbUnit_;
     // Feeds the link partners' frames to the capture engine while the tester runs.
     std::atomic<bool> partnersRun_{false};

@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,9 @@ public:
     // Device loss: the unit leaves the tree and its open handles break; PlugIn brings it back.
     void Unplug();
     void PlugIn();
+    // Runs `action` once, when the host next opens an old-firmware unit's endpoint to write, before
+    // the open is answered: the host's open waits for it.
+    void OnNextWriteOpen(std::function<void()> action);
     // Unplugs itself after receiving this many more packets (0: never).
     void UnplugAfter(size_t packets);
 
@@ -108,11 +112,27 @@ public:
     // The replies to the next `requests` packets come `milliseconds` late; the others on time, but
     // never before a late reply to an earlier packet (the unit answers in order).
     void DelayNextReplies(size_t requests, uint32_t milliseconds);
+    // The reply to the `packet`-th packet from now (1: the next) comes `milliseconds` late (and
+    // holds back the replies after it), beside what DelayNextReplies does.
+    void DelayReplyTo(size_t packet, uint32_t milliseconds);
     // Late replies the host cannot read yet: 0 once every late reply waits where the host reads.
     size_t LateRepliesPending() const;
     // The next `count` writes to an old-firmware unit's endpoint fail (not by a time-out) and the
     // unit never sees their packets: a transfer fault of a unit that is still plugged in.
     void FailWrites(size_t count);
+    // After taking `packets` more packets (and before answering the last of them) the unit breaks
+    // the write handle the host has open, and stays plugged in: every later write on it fails
+    // until the host opens the unit again (a HID write handle's pipe is disconnected; an
+    // old-firmware unit's endpoint fails writes until a new write pipe opens).
+    void BreakWritesAfter(size_t packets);
+    // A new-firmware unit whose write handle took `packets` more packets takes nothing more on
+    // that handle (its later writes wait) until the faults are cleared or the handle closes.
+    void StopTakingPacketsAfter(size_t packets);
+    // The bytes the host wrote that wait for the stopped handle to take them.
+    size_t BytesWaitingUntaken() const;
+    // The pipe buffer of the HID handles opened after the next plug-in (4096 bytes until set; 0:
+    // a write waits until the unit takes its report).
+    void SetHidPipeBuffer(uint32_t bytes);
     void DropReplies(size_t count);
     // The reply to the `packet`-th packet from now (1: the next) is lost.
     void DropReplyTo(size_t packet);

@@ -92,6 +92,22 @@ TEST_P(BrevixHConnectionTest, ConnectReadsTheIdentityOverUsb) {
     EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 56);
 }
 
+// A unit with no version text (zeros where the characters stand) has firmware 0.0.0, not build 48.
+TEST_P(BrevixHConnectionTest, AnEmptyVersionTextGivesFirmwareZero) {
+    unit_->SetReplyData(15, std::vector<uint8_t>(60, 0));
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    EXPECT_EQ(BVE_GetSysVer(), 1);
+    BrevixH_SYS_TerminateProcess();
+    ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
+    const support::HostMessage info = CallbackRecorder::Instance().WaitForType(0x0500, support::kPatience);
+    ASSERT_GE(info.bytes.size(), size_t(BREVIXC_INFO_FIRMWARE_BUILD + 4));
+    auto field = [&](size_t at) { return info.bytes[at] | info.bytes[at + 1] << 8; };
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MAJOR), 0);
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MINOR), 0);
+    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 0);
+}
+
 TEST_P(BrevixHConnectionTest, The93C56IsReadAndWrittenOverTheChannel) {
     ASSERT_EQ(BrevixC_93C56_Read(), 1);
     const std::array<uint8_t, 256> image = UnitEeprom();
@@ -139,6 +155,37 @@ TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
     const support::HostMessage passed = CallbackRecorder::Instance().WaitFor(
         [](const support::HostMessage& m) { return m.Type() == 0x0F00 && m.bytes[18] == 6; }, std::chrono::seconds(20));
     EXPECT_FALSE(passed.bytes.empty());
+}
+
+// The tester's Brevix-H is gone, and the host selected and closed a Korrin on the same hub: the
+// FPGA download finds no Brevix-H and fails at once ((1, 0), no pass), and the Korrin receives
+// nothing of the image.
+TEST_P(BrevixHConnectionTest, FpgaDownloadWithoutTheUnitSendsNothingToAnotherModel) {
+    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
+    file.insert(file.end(), 16, 0xFF);
+    for (size_t i = 0; i < 200; ++i) file.push_back(uint8_t(i * 31 + 5));
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-korrin.rbf";
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    sim::UsbUnit korrin(tester_->Host(), *tester_->UsbTree(), *tester_->UsbUnitHub(), 2, sim::UsbModel::Korrin);
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    BrevixH_SYS_TerminateProcess();
+    unit_->Unplug();
+    korrin.ClearReceived();
+    CallbackRecorder::Instance().Clear();
+
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
+    const support::HostMessage ended = CallbackRecorder::Instance().WaitFor(
+        [](const support::HostMessage& m) { return m.Type() == 0x0F00 && (m.bytes[18] == 1 || m.bytes[18] == 6); },
+        support::kPatience);
+    ASSERT_FALSE(ended.bytes.empty());
+    EXPECT_EQ(ended.bytes[18], 1) << "the download failed";
+    EXPECT_EQ(korrin.ReceivedCount(), 0u) << "nothing of the image went to the Korrin";
+    unit_->PlugIn();
 }
 
 // Frames a second and bytes a frame of what each port receives from its partner and sends: all
@@ -225,6 +272,35 @@ TEST_P(BrevixHConnectionTest, CountersStartAgainTogetherAfterALossAndAReconnect)
         }
         EXPECT_EQ(classes, rxPackets) << "the size classes, port " << int(port);
     }
+}
+
+// The unit stops taking reports after the FPGA download's first chunk (its pipe has no buffer:
+// the next write waits). The download's terminate ends it with a failure, its stuck write given up
+// within its bound, and the counter poller, held for the download, runs again.
+TEST_P(BrevixHConnectionTest, AStuckWriteEndsWithTheDownloadsTerminateAndTheCountersRefreshAgain) {
+    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
+    file.insert(file.end(), 16, 0xFF);
+    for (size_t i = 0; i < 600; ++i) file.push_back(uint8_t(i * 37 + 1));
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-stuck.rbf";
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    unit_->Unplug();
+    unit_->SetHidPipeBuffer(0);
+    unit_->PlugIn();
+    unit_->StopTakingPacketsAfter(1);
+
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
+    ASSERT_TRUE(support::Eventually([&] { return unit_->BytesWaitingUntaken() > 0; })) << "chunk 1 waits";
+    BrevixC_SYS_DownloadFPGA_Terminate();
+    const support::HostMessage ended = CallbackRecorder::Instance().WaitFor(
+        [](const support::HostMessage& m) { return m.Type() == 0x0F00 && (m.bytes[18] == 1 || m.bytes[18] == 6); },
+        support::kPatience);
+    ASSERT_FALSE(ended.bytes.empty()) << "the download ended";
+    EXPECT_EQ(ended.bytes[18], 1);
+    EXPECT_TRUE(TwoPollRounds()) << "the counters refresh again";
+    unit_->ClearFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, BrevixHConnectionTest, testing::Values(3, 4),

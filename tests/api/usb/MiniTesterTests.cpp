@@ -1,6 +1,7 @@
 // The Quillet mini-testers' commands against a simulated unit: write forms, request bytes, the
 // chunked reads and what reaches the outputs.
 
+#include "support/Waiting.h"
 #include "usb/UsbBench.h"
 
 #include <cstring>
@@ -63,6 +64,32 @@ TEST_P(MiniTesterTest, WlanMessageDataReadsWholeChunksAndCopiesTheLengthAsked) {
     EXPECT_EQ(Unit().ReceivedCount(), 2u);
     EXPECT_TRUE(std::equal(out, out + 61, message.begin()));
     EXPECT_EQ(out[61], 0xEE);
+}
+
+// A unit that answers a read twice: the spare reply is passed over by a read of another code (over
+// mpusbapi the channel is not emptied before it, as nothing is owed), and taken away before the
+// next read of its own code; each read gets its own answer.
+TEST_P(MiniTesterTest, ASpareReplyAnswersNeitherAnotherCodeNorTheNextReadOfItsOwn) {
+    Unit().SetReplyData(52, {0x11, 0x22});
+    Unit().SetReplyData(66, {0x66, 0x77});
+    uint16_t attenuation = 0;
+    uint8_t dhcp[2] = {};
+    // Each spare is waited for where the host reads (a HID report is handed over a moment later).
+    const auto spareArrived = [&] { return support::Eventually([&] { return Unit().LateRepliesPending() == 0; }); };
+    Unit().RepeatReplies(1);
+    ASSERT_EQ(Quillet_GetWlanAttenuation(&attenuation), 1);
+    ASSERT_TRUE(spareArrived());
+    EXPECT_EQ(attenuation, 0x2211);
+    ASSERT_EQ(Quillet_GetDHCPTestStatus(dhcp), 1);
+    EXPECT_EQ(dhcp[0], 0x66);
+    EXPECT_EQ(dhcp[1], 0x77);
+    Unit().RepeatReplies(1);
+    ASSERT_EQ(Quillet_GetWlanAttenuation(&attenuation), 1);
+    ASSERT_TRUE(spareArrived());
+    Unit().SetReplyData(52, {0x33, 0x44});
+    ASSERT_EQ(Quillet_GetWlanAttenuation(&attenuation), 1);
+    EXPECT_EQ(attenuation, 0x4433) << "the spare of the read before was taken for this one's";
+    EXPECT_EQ(Unit().ReceivedCount(), 4u);
 }
 
 TEST_P(MiniTesterTest, StatusReadsTakeTheirFieldsFromTheReply) {

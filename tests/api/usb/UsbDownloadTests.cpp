@@ -3,6 +3,7 @@
 // the unit mid-download, one download at a time; and the log clearing's reports.
 
 #include "BrevixCFlash.h"
+#include "ConsoleText.h"
 #include "LibraryThreads.h"
 #include "usb/DownloadBench.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace usbbench;
@@ -65,6 +67,99 @@ TEST_P(UsbDownloadTest, FpgaWorkerSendsTheWindowAndReportsUntilPassed) {
     EXPECT_EQ(messages.back(), (Status{6, 100}));
     for (const Status& s : messages)
         if (s.status == 2) EXPECT_LT(s.value, 100);
+}
+
+// The unit breaks its write handle right after it took the last chunk (and before it answers it):
+// the chunks are all acknowledged, the end packet does not go, and each download ends as a failure
+// rather than a pass (the unit never writes an image without its end packet).
+TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
+    const Bytes image = Pattern(100, 2);
+    Unit().BreakWritesAfter(2);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 100), 0);
+    const auto ended = [](uint16_t message) {
+        return support::Eventually([=] {
+            const std::vector<Status> m = StatusMessages(message);
+            return !m.empty() && (m.back().status == 1 || m.back().status == 6);
+        });
+    };
+    ASSERT_TRUE(ended(BREVIXC_MSG_FPGA_DOWNLOAD));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{1, 0}));
+    EXPECT_EQ(Unit().Fpga(), image) << "every chunk went";
+    EXPECT_FALSE(Unit().FpgaComplete());
+
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(100, 7);
+    file.insert(file.end(), data.begin(), data.end());
+    const std::string path = WriteFile("firmware-end.bin", file);
+    Unit().BreakWritesAfter(2);
+    ASSERT_TRUE(support::Eventually([&] {
+        return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(path).c_str()) == 0;
+    })) << "the FPGA worker gave the channel back";
+    ASSERT_TRUE(ended(BREVIXC_MSG_FIRMWARE_DOWNLOAD));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).back(), (Status{1, 0}));
+    EXPECT_EQ(Unit().Firmware(), data);
+    EXPECT_FALSE(Unit().FirmwareComplete());
+
+    ASSERT_TRUE(support::Eventually([] { return BrevixH_SYS_ConnectToDevice() == 1; }));
+    Unit().BreakWritesAfter(2);
+    std::string narrow = path;
+    EXPECT_EQ(BrevixH_SYS_DownloadFirmware(narrow.data()), 0);
+    EXPECT_EQ(Reports(), (std::vector<std::pair<int, int>>{{0, 50}, {0, 99}, {255, 0}}));
+    EXPECT_FALSE(Unit().FirmwareComplete());
+}
+
+// The worker downloads go to a Brevix-H or nowhere: with the open channel's unit unplugged, and
+// with another model's unit selected and closed (or open), they start nothing and return 2.
+TEST_P(UsbDownloadTest, WithoutABrevixHTheWorkerDownloadsHaveNoUnit) {
+    const Bytes image = Pattern(100, 3);
+    const std::wstring path = Wide(WriteFile("firmware-nounit.bin", Pattern(512 + 100, 4)));
+    const auto refused = [&](const char* when) {
+        EXPECT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 100), 2) << when;
+        EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()), 2) << when;
+    };
+    Unit().Unplug();
+    refused("the Brevix-H unplugged, its channel open");
+    sim::UsbUnit& korrin = bench_->Plug(3, sim::UsbModel::Korrin, sim::UsbTransport::Hid);
+    BrevixH_SYS_TerminateProcess();
+    // The Korrin is found in HID mode only: a new-firmware Brevix-H sets it.
+    sim::UsbUnit& brevix = Hid() ? Unit() : bench_->Plug(4, sim::UsbModel::BrevixH, sim::UsbTransport::Hid);
+    brevix.PlugIn();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    brevix.Unplug();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    refused("a Korrin's channel open");
+    BrevixH_SYS_TerminateProcess();
+    refused("a Korrin selected and closed");
+    EXPECT_EQ(korrin.ReceivedCount(), 0u);
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).empty());
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
+}
+
+// The firmware worker's debug log: the transfer's result, then "Done!", then the close.
+TEST_P(UsbDownloadTest, TheFirmwareWorkerLogsItsResultBeforeItIsDone) {
+    OpenDebugLog log;
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(100, 9);
+    file.insert(file.end(), data.begin(), data.end());
+    const std::string path = WriteFile("firmware-log.bin", file);
+    Unit().BreakWritesAfter(2);
+    // The console may show an earlier download's lines: this one's are the last of each.
+    const auto ends = [] {
+        const std::vector<std::wstring> lines = ConsoleLines();
+        return std::count(lines.begin(), lines.end(), std::wstring(L"(API)Return 0"));
+    };
+    const auto before = ends();
+    ASSERT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(path).c_str()), 0);
+    ASSERT_TRUE(support::Eventually([&] { return ends() == before + 1; }));
+    const std::vector<std::wstring> lines = ConsoleLines();
+    const auto at = [&](const wchar_t* text) {
+        return lines.rend() - std::find(lines.rbegin(), lines.rend(), std::wstring(text));
+    };
+    EXPECT_LT(at(L"(API)DownloadFirm"), at(L"(API)DownloadFirm return FALSE"));
+    EXPECT_LT(at(L"(API)DownloadFirm return FALSE"), at(L"(API)DownloadFirm Done!"));
+    EXPECT_LT(at(L"(API)DownloadFirm Done!"), at(L"(API)Terminate Process"));
+    EXPECT_LT(at(L"(API)Terminate Process"), at(L"(API)Return 0"));
 }
 
 TEST_P(UsbDownloadTest, LosingTheUnitEndsTheWorkerWithAFailureAndFreesTheChannel) {
@@ -215,7 +310,8 @@ TEST_P(UsbDownloadTest, ATerminateAfterTheLastRavloChunkEndsAsAFailureNotAPass) 
     EXPECT_EQ(std::count(reports.begin(), reports.end(), std::make_pair(2, 100)), 0);
 }
 
-// The unit is still erasing when the worker sends chunk 0 again, and then answers both copies. The
+// The unit is still erasing when the worker sends chunk 0 again, and then answers both copies: at
+// once one after the other, or the second copy seconds after the first (within its period). The
 // spare acknowledgement is not taken for chunk 1's: the journal shows every chunk answered before
 // the next one went, to the end, and the image is whole. Every reply comes a little late, as a
 // real unit's, so that a download running one acknowledgement ahead would send a chunk before the
@@ -225,15 +321,26 @@ TEST_P(UsbDownloadTest, AChunkAnsweredTwiceAfterItsResendDoesNotPutTheDownloadAh
     const Bytes data = Pattern(150 * 60 + 17, 31);
     file.insert(file.end(), data.begin(), data.end());
     const std::wstring path = Wide(WriteFile("firmware-twice.bin", file));
-    Unit().DelayReplies(15);
-    Unit().DelayNextReplies(1, 6000);
-    ASSERT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()), 0);
-    ASSERT_TRUE(support::Eventually([&] { return Unit().FirmwareComplete(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(Unit().Firmware(), data);
-    const StreamOrder order = ReadStreamOrder(Unit().Journal());
-    EXPECT_EQ(order.firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
-    EXPECT_EQ(order.last, 0x10000) << "the end packet last";
-    EXPECT_TRUE(order.ahead.empty()) << order.ahead;
+    for (const uint32_t secondAnswerMs : {0u, 3500u}) {
+        SCOPED_TRACE("the second copy answered " + std::to_string(secondAnswerMs) + " ms late");
+        Unit().ClearFaults();
+        Unit().ClearReceived();
+        Unit().DelayReplies(15);
+        Unit().DelayNextReplies(1, 6000);
+        if (secondAnswerMs) Unit().DelayReplyTo(2, secondAnswerMs);
+        ASSERT_TRUE(support::Eventually([&] {
+            return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(path.c_str()) == 0;
+        }));
+        ASSERT_TRUE(support::Eventually([&] { return ReadStreamOrder(Unit().Journal()).last == 0x10000; },
+                                        std::chrono::seconds(60)));
+        EXPECT_TRUE(Unit().FirmwareComplete());
+        EXPECT_EQ(Unit().Firmware(), data);
+        const StreamOrder order = ReadStreamOrder(Unit().Journal());
+        EXPECT_EQ(order.firstCopies, 2u) << "chunk 0 went again while the unit was erasing";
+        EXPECT_EQ(order.last, 0x10000) << "the end packet last";
+        EXPECT_TRUE(order.ahead.empty()) << order.ahead;
+        BrevixH_SYS_TerminateProcess();
+    }
 }
 
 // The unit answers a synchronous download's chunk 0 after the download gave it up, and that answer
@@ -261,9 +368,11 @@ TEST_P(UsbDownloadTest, ALateAnswerToAFailedDownloadIsNotTakenByTheNextDownload)
     EXPECT_TRUE(order.ahead.empty()) << order.ahead;
 }
 
-// The unit's answer to chunk 5 is lost: the chunk goes again after its period, and chunk 6 follows
-// its one answer at once rather than after a second period spent waiting for a spare.
-TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostCostsOnePeriod) {
+// The unit's answer to chunk 5 is lost: the chunk goes again after its period. Its one answer
+// does not tell which copy it answers, so the answer the other copy may still owe is waited for
+// one period after the second copy went, and chunk 6 follows then: once, as its answer is not
+// taken by a spare.
+TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostGoesOnAfterItsSecondCopysPeriod) {
     Bytes file = Pattern(512, 0);
     const Bytes data = Pattern(12 * 60, 17);
     file.insert(file.end(), data.begin(), data.end());
@@ -281,7 +390,8 @@ TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostCostsOnePeriod) {
     }
     ASSERT_EQ(fifth.size(), 2u) << "chunk 5 went again";
     ASSERT_EQ(sixth.size(), 1u);
-    EXPECT_LT(sixth[0] - fifth[0], std::chrono::milliseconds(5000 + 1500)) << "about one period from chunk 5 to 6";
+    EXPECT_GE(sixth[0] - fifth[1], std::chrono::milliseconds(4990)) << "the spare answer's period waited";
+    EXPECT_LT(sixth[0] - fifth[1], std::chrono::milliseconds(5000 + 1500)) << "and no more";
 }
 
 TEST_P(UsbDownloadTest, SynchronousFirmwareReportsEachChunkThenOneHundred) {
@@ -498,6 +608,160 @@ INSTANTIATE_TEST_SUITE_P(Transports, ClearLogTest, testing::Values(sim::UsbTrans
 
 // A transfer that fails while the unit stays plugged in does not mark it lost: the next download
 // goes through.
+// Calls that come while an open of the unit is held in the simulated driver (the old firmware's).
+//
+// A terminate that comes while a download's start opens the unit: the open is answered only once
+// the terminating thread waits for the download (it answers a message sent to its window there,
+// after it asked the download to end). That download ends before terminate returns: no download
+// thread runs then, and the next host message is the next download's.
+class HeldOpenTest : public UsbDownloadTest {};
+
+LRESULT CALLBACK MarkWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_APP) return 1;
+    return DefWindowProcW(window, message, w, l);
+}
+
+TEST_P(HeldOpenTest, ATerminateDuringADownloadsStartEndsThatDownload) {
+    BrevixH_SYS_TerminateProcess();
+    Unit().SetSilent(true);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = MarkWindow;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TerminateRaceMark";
+    RegisterClassW(&windowClass);
+    std::promise<HWND> window;
+    std::promise<void> opening;
+    std::atomic<bool> answered{false};
+    std::size_t messagesAtReturn = 0;
+    int threadsAtReturn = -1;
+    std::thread terminating([&] {
+        HWND mark = CreateWindowW(L"TerminateRaceMark", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        window.set_value(mark);
+        opening.get_future().wait();
+        BrevixC_SYS_TerminateProcess();
+        messagesAtReturn = support::CallbackRecorder::Instance().OfType(BREVIXC_MSG_FPGA_DOWNLOAD).size();
+        threadsAtReturn = CountLibraryThreads(L"BrevixCAPI");
+        DestroyWindow(mark);
+    });
+    const HWND mark = window.get_future().get();
+    Unit().OnNextWriteOpen([&] {
+        opening.set_value();
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(mark, WM_APP, 0, 0, SMTO_BLOCK, 20000, &result) && result == 1;
+    });
+    const Bytes image = Pattern(300, 5);
+    const int started = Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size()));
+    terminating.join();
+    ASSERT_TRUE(answered) << "the terminate waited for the download it asked to end";
+    ASSERT_EQ(started, 0);
+    EXPECT_EQ(threadsAtReturn, 0) << "no download thread once terminate returned";
+    const std::vector<Status> ended = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    ASSERT_EQ(ended.size(), messagesAtReturn);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back(), (Status{1, 0})) << "the download ended as a failure before terminate returned";
+
+    // The next download's messages follow, and nothing of the first one among them.
+    Unit().SetSilent(false);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 61), 0);
+    ASSERT_TRUE(support::Eventually([] { return StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back().status == 6; }));
+    const std::vector<Status> all = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    EXPECT_EQ(std::vector<Status>(all.begin() + std::ptrdiff_t(messagesAtReturn), all.end()),
+              (std::vector<Status>{{4, 0}, {6, 100}}));
+    EXPECT_EQ(Unit().Fpga(), Bytes(image.begin(), image.begin() + 61));
+}
+
+// Two hosts' threads start firmware downloads by narrow paths at once: the second call comes while
+// the first one's start opens the unit (and is refused, as a download runs). The first download
+// still sends its own file: each call converts its path for itself.
+TEST_P(HeldOpenTest, NarrowPathsOfTwoCallsAtOnceStayApart) {
+    BrevixC_SYS_Init(support::CallbackRecorder::Callback, 255);  // the unit answers the start now
+    Bytes first = Pattern(512, 0), second = Pattern(512, 0);
+    const Bytes firstData = Pattern(130, 41), secondData = Pattern(130, 42);
+    first.insert(first.end(), firstData.begin(), firstData.end());
+    second.insert(second.end(), secondData.begin(), secondData.end());
+    std::string firstPath = WriteFile("narrow-first.bin", first);
+    std::string secondPath = WriteFile("narrow-second.bin", second);
+    int secondResult = -1;
+    Unit().OnNextWriteOpen([&] {
+        std::thread other([&] { secondResult = BrevixC_SYS_DownloadFirmware(secondPath.c_str()); });
+        other.join();
+    });
+    EXPECT_EQ(BrevixC_SYS_DownloadFirmware(firstPath.c_str()), 1);
+    EXPECT_EQ(secondResult, 0) << "refused: a download runs";
+    ASSERT_TRUE(Unit().AwaitFirmwareComplete(support::kPatience));
+    EXPECT_EQ(Unit().Firmware(), firstData);
+}
+
+// Another thread selects a Korrin while the open of the Brevix-H's pipes is under way: the open
+// finishes with the selection it started with: both pipes go to the Brevix-H.
+TEST_P(HeldOpenTest, ASelectionDuringAnOpenDoesNotSplitTheChannel) {
+    sim::UsbUnit& korrin = bench_->Plug(3, sim::UsbModel::Korrin, sim::UsbTransport::Hid);
+    BrevixH_SYS_TerminateProcess();
+    std::future_status selected = std::future_status::timeout;
+    int found = -1;
+    Unit().OnNextWriteOpen([&] {
+        auto select = std::async(std::launch::async, [] { return int(BrevixH_SYS_SetDeviceType(1)); });
+        selected = select.wait_for(support::kPatience);
+        if (selected == std::future_status::ready) found = select.get();
+    });
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    ASSERT_EQ(selected, std::future_status::ready);
+    ASSERT_EQ(found, 1) << "the Korrin was found and selected meanwhile";
+    uint32_t value = 0;
+    Unit().SetRegister(0x0012, 0x01020304);
+    ASSERT_EQ(Export<int(__stdcall*)(uint16_t, uint32_t*)>("_Korrin_ReadReg@8")(0x0012, &value), 1);
+    EXPECT_EQ(value, 0x01020304u) << "the channel's two pipes go to the Brevix-H";
+    EXPECT_EQ(korrin.ReceivedCount(), 0u);
+}
+
+// Only the old firmware's open goes through the simulated driver, where it can be held.
+INSTANTIATE_TEST_SUITE_P(Transports, HeldOpenTest, testing::Values(sim::UsbTransport::Mpusb),
+                         [](const auto& info) { return TransportName(info.param); });
+
+// A unit that stops taking reports after chunk 0 (its pipe has no buffer: the next write waits for
+// it). The stuck write is given up within its bound, so a terminate ends the download with a
+// failure before it returns, and the next download starts on a new handle and passes with the
+// image whole.
+class StuckWriteTest : public UsbDownloadTest {};
+
+TEST_P(StuckWriteTest, AUnitThatStopsTakingReportsHoldsNeitherTheDownloadNorTheChannel) {
+    BrevixH_SYS_TerminateProcess();
+    Unit().Unplug();
+    Unit().SetHidPipeBuffer(0);
+    Unit().PlugIn();
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    Unit().StopTakingPacketsAfter(1);
+    const Bytes image = Pattern(600, 13);
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0);
+    ASSERT_TRUE(support::Eventually([&] { return Unit().BytesWaitingUntaken() > 0; })) << "chunk 1 waits";
+    EXPECT_EQ(Unit().ReceivedCount(), 1u);
+    // The Ethernet side's terminate asks the download to end without closing the channel first.
+    const auto start = std::chrono::steady_clock::now();
+    BrevixC_SYS_TerminateProcess();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "terminate waited out its bound";
+    const std::vector<Status> ended = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back(), (Status{1, 0})) << "the download ended before terminate returned";
+    EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI"), 0);
+
+    support::CallbackRecorder::Instance().Clear();
+    Unit().ClearReceived();
+    ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0)
+        << "the channel is free";
+    ASSERT_TRUE(support::Eventually([] {
+        const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
+        return !m.empty() && (m.back().status == 6 || m.back().status == 1);
+    }));
+    EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{6, 100}));
+    EXPECT_EQ(Unit().Fpga(), image);
+    EXPECT_TRUE(Unit().FpgaComplete());
+}
+
+// Only a HID unit's writes can wait: the old firmware's driver bounds its own.
+INSTANTIATE_TEST_SUITE_P(Transports, StuckWriteTest, testing::Values(sim::UsbTransport::Hid),
+                         [](const auto& info) { return TransportName(info.param); });
+
 class TransferFaultTest : public UsbDownloadTest {};
 
 TEST_P(TransferFaultTest, AFailedWriteOfAUnitStillPresentDoesNotEndLaterDownloads) {
