@@ -12,13 +12,10 @@ constexpr size_t kBlockBytes = 1 << 20;
 
 }  // namespace
 
-int CaptureFeed::FirstNew(int lowestCount) {
-    if (lowestCount < nextIndex_) nextIndex_ = 0;
-    return nextIndex_;
-}
-
-void CaptureFeed::Add(const BrevixC_CaptureVector& records) {
-    for (const BrevixC_PKTCAP_Content_S& record : records) {
+void CaptureFeed::Add(const BrevixC_CaptureVector& records, size_t end) {
+    const size_t last = std::min(end, records.size());
+    for (size_t index = static_cast<size_t>(nextIndex_); index < last; ++index) {
+        const BrevixC_PKTCAP_Content_S& record = records[index];
         Placed placed;
         placed.length = record.length;
         placed.stored = record.data ? record.length : 0;

@@ -1,9 +1,9 @@
 // One port's capture list over the library's capture vector. Each capture report says how many
 // records the vector holds; the records not taken yet are copied out of the vector as the reports
-// come, and each row keeps its copy for the life of the program, whatever the library does with the
-// vector afterwards (a new capture or a new connection empties it). A report below the position
-// reached belongs to a capture started since: its records are taken from the vector's start again,
-// and the rows before them stay as they were.
+// come, each straight into the rows' storage, and each row keeps its copy for the life of the
+// program, whatever the library does with the vector afterwards (a new capture or a new connection
+// empties it). Only this program's own start of a capture takes the vector from its start again: a
+// report below the position reached (a late one of an earlier upload, or a forged one) adds nothing.
 #pragma once
 
 #include "BrevixCCapture.h"
@@ -22,11 +22,9 @@ struct CaptureRow {
 
 class CaptureFeed {
 public:
-    // Where the records not taken yet begin in the vector, once reports have said it held as few as
-    // `lowestCount` records.
-    int FirstNew(int lowestCount);
-    // The vector's records from FirstNew's position on, copied out of it: each becomes a row.
-    void Add(const BrevixC_CaptureVector& records);
+    // The vector's records from the position reached up to `end` (or its end), copied out of it in
+    // place: each becomes a row. The caller holds the library's mutex around it.
+    void Add(const BrevixC_CaptureVector& records, size_t end);
     // Before this program has the vector emptied for a new capture: its next records are taken from
     // the start.
     void StartAgain() { nextIndex_ = 0; }

@@ -45,6 +45,23 @@ constexpr int kTreeScrollRoom = 24;
 // The height a splitter leaves each pane beside it.
 constexpr int kLeastPaneHeight = 40;
 
+// Runs `read` on the port's capture vector while holding the library's mutex "Mutex", under which
+// its upload threads append to the vector: meanwhile it holds whole records and stays where it is.
+// False when the mutex is not there.
+template <typename Read>
+bool ReadCaptureVector(int port, Read read) {
+    HANDLE mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Mutex");
+    if (!mutex) return false;
+    const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+    const bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (held) {
+        read(static_cast<const BrevixC_CaptureVector&>(capture_buffer[port]));
+        ::ReleaseMutex(mutex);
+    }
+    ::CloseHandle(mutex);
+    return held;
+}
+
 // Sides of CSplitterBar::ChangeHeight.
 constexpr int kBottomEdge = 3, kTopEdge = 4;
 
@@ -287,24 +304,20 @@ void CCaptureReport::ShowCaptureButtons() {
 
 void CCaptureReport::OnCaptureReport(int count) {
     if (run_ == Run::Uploading) SetTimer(kUploadQuietTimer, kUploadQuietMs, nullptr);
-    lowestCount_ = reportsPending_ ? std::min(lowestCount_, count) : count;
-    lastCount_ = count;
+    lastCount_ = reportsPending_ ? std::max(lastCount_, count) : count;
     if (reportsPending_) return;
     reportsPending_ = PostMessage(WM_TAKE_CAPTURE_REPORTS) != FALSE;
     if (!reportsPending_) OnTakeReports(0, 0);
 }
 
-// The records not taken yet are copied out of the vector, each once: the library's mutex, for which
-// its receive thread waits with every frame, is held for the new records alone.
+// The records not taken yet are copied out of the vector straight into the rows, each once: the
+// library's mutex, for which its receive thread waits with every frame, is held for the new records
+// alone. A count at or below the position reached adds nothing.
 LRESULT CCaptureReport::OnTakeReports(WPARAM, LPARAM) {
     reportsPending_ = false;
-    const int first = feed_.FirstNew(lowestCount_);
-    if (lastCount_ > first) {
-        BrevixC_CaptureVector records;
-        if (BrevixC_CopyCaptureRecords(static_cast<uint8_t>(port_), static_cast<size_t>(first),
-                                       static_cast<size_t>(lastCount_), records)) {
-            feed_.Add(records);
-        }
+    if (lastCount_ > feed_.NextIndex()) {
+        const size_t end = static_cast<size_t>(lastCount_);
+        ReadCaptureVector(port_, [this, end](const BrevixC_CaptureVector& records) { feed_.Add(records, end); });
     }
     const bool ended = run_ == Run::Uploading && feed_.NextIndex() >= uploadFrames_;
     if (ended) EndUpload();

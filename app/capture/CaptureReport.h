@@ -86,11 +86,10 @@ private:
     const int port_;
     const UINT treePlaceholderId_;
     capture::CaptureFeed feed_;
-    // The reports not taken yet: the last count, and the lowest (a new capture shows as a count
-    // below the position reached, even when a later report of it is above).
+    // The reports not taken yet: the highest count among them (the vector's records up to it are
+    // taken; a lower one, late or forged, changes nothing).
     bool reportsPending_ = false;
     int lastCount_ = 0;
-    int lowestCount_ = 0;
     // The row count the list was last given, when, and whether a timer will give it the rest.
     int shownRows_ = 0;
     DWORD rowsShownAt_ = 0;

@@ -6,7 +6,11 @@
 // list keeps up when the ratio is near 1 (goal: at least 0.9):
 //   - 10,000 frames of 64 bytes;
 //   - the tester's whole store, 32,768 frames of 1,518 bytes, with the process's private memory
-//     before Stop Capture and once the rows are in (goal: at most 1.5x the frames' bytes more), the
+//     before Stop Capture and once the rows are in (goal: at most 2.2x the frames' bytes more: the
+//     library's vector and the program's rows each hold the latest capture, since each row keeps
+//     its frame whatever the library later does with its vector, which its end of a connection
+//     empties without the program's word; reading the vector in place, as the program did within
+//     1.5x, left the rows of the last capture without their bytes after a Reconnect), the
 //     receiving window's answer time to a message while the upload runs (goal: p99 under 100 ms),
 //     and register round trips while it runs against the same with the library idle (goal: p99 at
 //     most 2x). The simulated tester lives in this process: its store, full before Stop Capture, is
@@ -327,7 +331,7 @@ int main() {
     const double frameMiB = double(kFullFrames) * kFullBytes / 1048576.0;
     std::printf("  committed memory: %.1f MiB before Stop Capture, %.1f MiB after the last row: %.1f MiB more\n",
                 before, after, after - before);
-    std::printf("  the frames' bytes %.1f MiB; with the tester's store they left, %.2fx of them (goal: at most 1.5x)\n",
+    std::printf("  the frames' bytes %.1f MiB; with the tester's store they left, %.2fx of them (goal: at most 2.2x)\n",
                 frameMiB, (after - before + frameMiB) / frameMiB);
     const auto mib = [](size_t bytes) { return bytes / 1048576.0; };
     const double blocks = mib(libraryAfter.blockBytes) - mib(libraryBefore.blockBytes);

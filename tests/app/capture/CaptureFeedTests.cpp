@@ -40,18 +40,12 @@ std::vector<std::vector<uint8_t>> Rows(const CaptureFeed& feed) {
     return rows;
 }
 
-// The records [first, end) of the vector, as the library's copy gives them.
-BrevixC_CaptureVector Copy(const BrevixC_CaptureVector& records, int first, int end) {
-    return BrevixC_CaptureVector(records.begin() + first, records.begin() + std::min<size_t>(end, records.size()));
-}
-
 TEST(CaptureFeed, EachReportAddsTheRecordsAfterThoseShown) {
     CaptureFeed feed;
     const BrevixC_CaptureVector records = Capture(1, 5);
-    EXPECT_EQ(feed.FirstNew(2), 0);
-    feed.Add(Copy(records, 0, 2));
-    EXPECT_EQ(feed.FirstNew(5), 2);
-    feed.Add(Copy(records, 2, 5));
+    feed.Add(records, 2);
+    EXPECT_EQ(feed.NextIndex(), 2);
+    feed.Add(records, 5);
     EXPECT_EQ(feed.RowCount(), 5);
     EXPECT_EQ(Rows(feed), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}));
     CaptureRow beyond;
@@ -64,30 +58,35 @@ TEST(CaptureFeed, RowsKeepTheirBytesWhateverBecomesOfTheVector) {
     CaptureFeed feed;
     {
         BrevixC_CaptureVector first = Capture(1, 3);
-        feed.Add(Copy(first, 0, 3));
+        feed.Add(first, 3);
         first.clear();
     }
     feed.StartAgain();
-    EXPECT_EQ(feed.FirstNew(4), 0);
     const BrevixC_CaptureVector second = Capture(2, 2);
-    feed.Add(Copy(second, 0, 4));
+    feed.Add(second, 4);
     EXPECT_EQ(Rows(feed), (std::vector<std::vector<uint8_t>>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}));
     CaptureRow whole;
     ASSERT_TRUE(feed.Row(4, static_cast<size_t>(-1), whole));
     EXPECT_EQ(whole.bytes, (std::vector<uint8_t>{2, 1}));
 }
 
-// A count below the position reached is a capture started elsewhere: its records are taken from
-// the vector's start, after the rows already there, which keep their bytes.
-TEST(CaptureFeed, CountBelowThePositionIsANewCaptureTakenFromItsStart) {
+// Only the program's own start takes the vector from its start again: a count below the position
+// reached (a late report of an earlier upload, or a forged one), or a vector holding fewer records
+// than it, adds no row.
+TEST(CaptureFeed, ACountBelowThePositionAddsNothing) {
     CaptureFeed feed;
-    feed.Add(Capture(1, 6));
-    EXPECT_EQ(feed.FirstNew(2), 0);
-    feed.Add(Capture(2, 2));
+    BrevixC_CaptureVector records = Capture(1, 6);
+    feed.Add(records, 6);
+    feed.Add(records, 2);
+    EXPECT_EQ(feed.RowCount(), 6);
+    EXPECT_EQ(feed.NextIndex(), 6);
+    records.resize(2);
+    feed.Add(records, 8);
+    records = Capture(1, 8);
+    feed.Add(records, 8);
     const auto rows = Rows(feed);
     ASSERT_EQ(rows.size(), 8u);
-    EXPECT_EQ(rows[5], (std::vector<uint8_t>{1, 5}));
-    EXPECT_EQ(rows[6], (std::vector<uint8_t>{2, 0}));
+    for (uint8_t frame = 0; frame < 8; ++frame) EXPECT_EQ(rows[frame], (std::vector<uint8_t>{1, frame}));
 }
 
 // Frames past a block's end start the next block; a frame larger than a block has one of its own.
@@ -102,7 +101,7 @@ TEST(CaptureFeed, ARowGivesTheBytesAskedForAndARecordWithoutBytesItsLength) {
     for (uint32_t i = 0; i < large.length; ++i) large.data[i] = static_cast<uint8_t>(i * 13);
     frames.push_back(large);
     frames.push_back(Record(3, 9));
-    feed.Add(frames);
+    feed.Add(frames, frames.size());
     CaptureRow row;
     ASSERT_TRUE(feed.Row(0, 1, row));
     EXPECT_EQ(row.bytes, std::vector<uint8_t>{3});

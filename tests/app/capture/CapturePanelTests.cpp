@@ -344,13 +344,17 @@ TEST_F(CapturePanelTest, CapturesInARowLoseNoFrame) {
 
 // A Reconnect after a loss ends the library's connection, which empties its capture vectors: the
 // rows of the last capture keep their frames, in the list, the hex view and the tree, and so after
-// the next capture.
+// the next capture; Port B's page keeps its rows too.
 TEST_F(CapturePanelTest, RowsKeepTheirFramesThroughALossAndReconnect) {
     StartTester(1);
     sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
     BoxAnswers boxes;
     RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
         RunThenExit(dialog, [&] {
+            CCaptureReport& portB = OpenCapture(dialog, 1);
+            const std::vector<sim::Bytes> onB = Frames(200, 12);
+            Capture(portB, onB);
+            ExpectRows(portB.captureList, onB, portB.Port());
             CCaptureReport& panel = OpenCapture(dialog, 0);
             const std::vector<sim::Bytes> first = Frames(0, 40), second = Frames(100, 25);
             Capture(panel, first);
@@ -381,6 +385,9 @@ TEST_F(CapturePanelTest, RowsKeepTheirFramesThroughALossAndReconnect) {
             ExpectRows(panel.captureList, all, panel.Port());
             ClickRow(panel, first[2]);  // a UDP datagram numbered 2
             EXPECT_TRUE(Has(TreeRows(panel), L"Source port|49154"));
+
+            OpenCapture(dialog, 1);
+            ExpectRows(portB.captureList, onB, portB.Port());
         });
     });
 }
@@ -546,7 +553,7 @@ TEST_P(CaptureLimitTest, ACaptureThatFillsTheTesterSaysSo) {
             // numbered from 0 without a gap and the link partner's between them.
             ASSERT_EQ(panel.captureList.GetItemCount(), 16384);
             EXPECT_EQ(engine.Sent(0), 16384u);
-            uint32_t next = 0;
+            uint32_t next = 0, lastNumber = 0;
             int partnerRows = 0, wrongRows = 0;
             for (int row = 0; row < 16384; ++row) {
                 const sim::Bytes bytes = BytesOf(Cell(panel.captureList, row, 5));
@@ -554,6 +561,7 @@ TEST_P(CaptureLimitTest, ACaptureThatFillsTheTesterSaysSo) {
                 if (bytes.size() == 64) {
                     const uint32_t number = uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
                     right = number == next && bytes[63] == uint8_t(63 * 7 + number);
+                    lastNumber = number;
                     ++next;
                 } else {
                     right = IsPartnerFrame(bytes, 0);
@@ -563,7 +571,7 @@ TEST_P(CaptureLimitTest, ACaptureThatFillsTheTesterSaysSo) {
             }
             EXPECT_EQ(wrongRows, 0);
             EXPECT_EQ(next + static_cast<uint32_t>(partnerRows), 16384u);
-            EXPECT_LT(next, 16400u) << "the frames past the store's capacity were not kept";
+            EXPECT_LT(lastNumber, 16384u) << "the frames past the store's capacity were not kept";
             ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
             ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
             EXPECT_EQ(Note(panel), L"") << "a new capture";
@@ -651,6 +659,21 @@ TEST_F(CapturePanelTest, CaptureReportsAddAlarmLinesAndClearEmptiesThem) {
     });
 }
 
+// The note's text, broken into lines at its width, takes no more than its height.
+void NoteFits(HWND note) {
+    RECT client = {};
+    ::GetClientRect(note, &client);
+    const std::wstring text = support::gui::WindowText(note);
+    HDC dc = ::GetDC(note);
+    const HGDIOBJ before = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(note, WM_GETFONT, 0, 0)));
+    RECT needed = {0, 0, client.right, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(note, dc);
+    EXPECT_LE(needed.right, client.right) << "the note's lines fit its width";
+    EXPECT_LE(needed.bottom, client.bottom) << "the note's lines fit its height";
+}
+
 // The alarm report says which port each port line names in the language chosen, switched while it
 // shows too.
 TEST_F(CapturePanelTest, TheAlarmReportSaysWhichPortEachPortLineNames) {
@@ -664,6 +687,7 @@ TEST_F(CapturePanelTest, TheAlarmReportSaysWhichPortEachPortLineNames) {
         EXPECT_TRUE(::IsWindowVisible(note));
         EXPECT_EQ(support::gui::WindowText(note),
                   L"キャプチャ報告ごとに2行が加わります：フレーム数、次にポート（0 ポートA、1 ポートB、2 両ポート）。");
+        NoteFits(note);
         support::gui::PumpFor(300);
         support::gui::SavePng(support::gui::CaptureWindow(dialog.alarmReport.GetSafeHwnd(), false),
                               support::gui::PicturePath(L"vorels-alarm-report-japanese"));
@@ -672,6 +696,7 @@ TEST_F(CapturePanelTest, TheAlarmReportSaysWhichPortEachPortLineNames) {
         EXPECT_EQ(support::gui::WindowText(note),
                   L"Each capture report adds two lines: its frame count, then its port (0 Port A, 1 Port B, 2 both "
                   L"ports).");
+        NoteFits(note);
     });
 }
 
