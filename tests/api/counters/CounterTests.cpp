@@ -135,8 +135,13 @@ TEST_F(CounterTest, AHostsReadAtACounterBlocksAddressLeavesTheCountersAndRates) 
     EXPECT_EQ(highestRate, 0u);
 }
 
-TEST_F(CounterTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
-    ASSERT_EQ(BVT_Write(0x40000000, 0xDD802001), 1);  // a Brevix-J's system ID
+// A write of the system ID register, general (`BVT_Write`) or sequential (`BVT_SeqW`, whose
+// echo the tester sends back as received): neither echo is a system ID.
+class SystemIdWriteTest : public CounterTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SystemIdWriteTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
+    const uint32_t brevixJ = 0xDD802001;  // a Brevix-J's system ID
+    ASSERT_EQ(GetParam() ? BVT_SeqW(1, 0x40000000, &brevixJ) : BVT_Write(0x40000000, brevixJ), 1);
     // The echo is handled before the reply of a later read.
     bench::HandledByTester();
     The().tester->Registers().Set(0x40000000, sim::SystemIdOf(1));
@@ -145,6 +150,8 @@ TEST_F(CounterTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
     EXPECT_TRUE(PolledUntil(1, [](auto& s) { return s.counter[BREVIXC_COUNTER_VLAN] == 4444; }))
         << "the poller reads the first map's counters still";
 }
+
+INSTANTIATE_TEST_SUITE_P(GeneralAndSequential, SystemIdWriteTest, testing::Bool());
 
 TEST_F(CounterTest, ClearWithoutAPortWritesTheTestersClearSwitchAndLeavesTheBlocks) {
     banks.Set(1, CounterBanks::BlockA(4), 44);
