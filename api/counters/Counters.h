@@ -19,6 +19,8 @@ void PollStreamCounters();
 // as with poll selector 254).
 void CountPollRound();
 uint32_t PollRounds();
+// The port polls the tester answered whole (each publication of a port's blocks) since load.
+uint32_t AnsweredPolls();
 // The clearing reads of the device set-up.
 void ClearPortCounters(uint8_t port);
 int ClearPortStreamCounters(uint8_t port);

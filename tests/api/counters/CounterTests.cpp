@@ -153,6 +153,25 @@ TEST_P(SystemIdWriteTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsM
 
 INSTANTIATE_TEST_SUITE_P(GeneralAndSequential, SystemIdWriteTest, testing::Bool());
 
+// The answered polls move while the tester answers, and stand still while it is silent though the
+// poller's rounds go on.
+TEST_F(CounterTest, AnsweredPollsStandStillWhileTheTesterIsSilent) {
+    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() - answered >= 2; }));
+    The().tester->SetSilent(true);
+    // A round begun before the silence may still be answered: from the next whole one on, none is.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
+    const uint32_t silent = BrevixC_ReadCounterAnsweredPolls();
+    const uint32_t later = BrevixC_ReadCounterPollRounds();
+    const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
+    const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+    The().tester->SetSilent(false);
+    ASSERT_TRUE(twoMore);
+    EXPECT_EQ(silent, afterwards);
+    EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != afterwards; }));
+}
+
 TEST_F(CounterTest, ClearWithoutAPortWritesTheTestersClearSwitchAndLeavesTheBlocks) {
     banks.Set(1, CounterBanks::BlockA(4), 44);
     ASSERT_TRUE(PolledUntil(1, [](auto& s) { return s.counter[4] == 44; }));
