@@ -150,6 +150,48 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
     });
 }
 
+// A Brevix-H on its 10G link with 3 Gbit/s arriving at Port A (1000-byte frames) through a USB FPGA
+// download, which holds the counter pollers while it runs: the first poll after it counts the
+// whole download's frames, and every refresh after it still reads the tester's second.
+TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond) {
+    sim::FullTester& tester = StartTester(3);
+    tester.Counters().SetIncoming(0, 3e9 / ((1000 + 20) * 8), 1000);
+    ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 200000);
+    BoxAnswers boxes;
+    std::vector<std::wstring> rates;
+    DWORD took = 0;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        const DWORD started = ::GetTickCount();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 4 * kPatienceMs));
+        took = ::GetTickCount() - started;
+        ASSERT_TRUE(tester.Usb()->FpgaComplete());
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        // The rate row at each of the next five refreshes.
+        const int until = charts::chartData.samples + 5;
+        int seen = charts::chartData.samples;
+        ASSERT_TRUE(support::gui::PumpUntil([&] {
+            if (charts::chartData.samples != seen) {
+                seen = charts::chartData.samples;
+                rates.push_back(Row(dialog, counters::kRxLineRateRow));
+            }
+            return seen >= until;
+        }, 2 * kPatienceMs));
+    });
+    EXPECT_LE(2000u, took) << "the pollers rested long enough for the first poll to count more than a second";
+    ASSERT_EQ(5u, rates.size());
+    for (const std::wstring& rate : rates) EXPECT_TRUE(rate == L"2,999" || rate == L"3,000") << testing::PrintToString(rate);
+}
+
 // With its USB unit unplugged a Brevix-H refuses the FPGA download; once its failure box is answered
 // the counters move again at once and the tester's counters are polled again.
 TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCountersBack) {
