@@ -92,11 +92,12 @@ std::wstring GroupThousands(uint64_t value) {
 }
 
 void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
-                       DisplayRecord& record) {
+                       DisplayRecord& record, double rxFrameBytes) {
     const uint64_t rxFrames = block.counter[BREVIXC_COUNTER_RX_PACKETS];
     const double txFrameBytes = MeanFrameBytes(rates.txBytes, rates.txPackets, block.txBytes, block.txPackets);
-    const double rxFrameBytes =
-        MeanFrameBytes(rates.rxBytes, rates.counter[BREVIXC_COUNTER_RX_PACKETS], block.rxBytes, rxFrames);
+    if (rxFrameBytes < 0) {
+        rxFrameBytes = MeanFrameBytes(rates.rxBytes, rates.counter[BREVIXC_COUNTER_RX_PACKETS], block.rxBytes, rxFrames);
+    }
     record[kTxPacketRow] = block.txPackets;
     record[kTxByteRow] = block.txBytes;
     record[kTxLineRateRow] = ShownLineRate(block.txLineRate, block.txPacketRate, txFrameBytes, linkMbps);
@@ -124,8 +125,38 @@ uint32_t PollRoundTracker::RoundOf(int port, const BrevixC_PortCounters_T& stati
                                    const BrevixC_PortCounters_T& rates, uint32_t pollRound) {
     const bool changed = std::memcmp(&statistics, &last_[port], sizeof statistics) != 0;
     if (changed || !PollCounted(rates)) rounds_[port] = pollRound;
+    NoteRxTotals(port, statistics, last_[port]);
     last_[port] = statistics;
     return rounds_[port];
+}
+
+void PollRoundTracker::NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics,
+                                    const BrevixC_PortCounters_T& previous) {
+    // Rx bytes come with the traffic registers' reply, Rx frames with block A's: a copy in which one
+    // moved and the other did not lost a reply, and the increase of the one that moved covers more
+    // than the other's. A copy in which both moved holds both totals fresh: the mean is taken
+    // between two such copies, as far apart as the kept ones allow, so that neither a lost reply nor
+    // the few milliseconds between the two replies of a round tell much.
+    const RxTotals now{statistics.rxBytes, statistics.counter[BREVIXC_COUNTER_RX_PACKETS]};
+    std::deque<RxTotals>& kept = wholeTotals_[port];
+    // Counters cleared (a connect, Clear All): the totals count from zero.
+    if (kept.empty() || now.bytes < kept.back().bytes || now.frames < kept.back().frames) kept.assign(1, RxTotals{});
+    const bool bytesMoved = now.bytes != previous.rxBytes;
+    const bool framesMoved = now.frames != previous.counter[BREVIXC_COUNTER_RX_PACKETS];
+    if (!bytesMoved || !framesMoved) return;
+    kept.push_back(now);
+    if (kept.size() > kMeanCopies) kept.pop_front();
+    const RxTotals& first = kept.front();
+    if (now.frames > first.frames && now.bytes >= first.bytes) {
+        rxFrameBytes_[port] =
+            static_cast<double>(now.bytes - first.bytes) / static_cast<double>(now.frames - first.frames);
+    }
+}
+
+double PollRoundTracker::RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const {
+    if (rxFrameBytes_[port] > 0) return rxFrameBytes_[port];
+    const uint64_t frames = statistics.counter[BREVIXC_COUNTER_RX_PACKETS];
+    return frames != 0 ? static_cast<double>(statistics.rxBytes) / static_cast<double>(frames) : 0;
 }
 
 void AdvanceDemoValues(DisplayRecord& portA, DisplayRecord& portB, const std::function<uint32_t()>& draw) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -73,8 +74,10 @@ std::wstring GroupThousands(uint64_t value);
 // A port's display record from its statistics block and its rate block (the increase over the last
 // poll), on a link of `linkMbps` (0: not known): the one place the shown rates are worked out,
 // which the rows, the spreadsheet and the chart read. The rows without a counter stay as they were.
+// `rxFrameBytes` is the mean Rx frame size to use (PollRoundTracker::RxFrameBytes); negative: the
+// mean of the rate block's increases.
 void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
-                       DisplayRecord& record);
+                       DisplayRecord& record, double rxFrameBytes = -1);
 
 // Whether a port's rate block says its last poll counted anything (an increase in any 64-bit
 // counter; the rate words and the status slot do not count).
@@ -90,10 +93,24 @@ class PollRoundTracker {
 public:
     uint32_t RoundOf(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& rates,
                      uint32_t pollRound);
+    // The mean size of the port's Rx frames. Rx bytes and Rx frames come with two replies of a
+    // round, and a lost reply makes the next increase of its counter cover two rounds: the mean is
+    // that of the totals' increase between copies in which both moved (up to a few rounds apart,
+    // or since the counters were cleared), as RoundOf saw them; before any, the totals'.
+    double RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const;
 
 private:
+    struct RxTotals {
+        uint64_t bytes;
+        uint64_t frames;
+    };
+    static constexpr size_t kMeanCopies = 9;
+    void NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& previous);
+
     std::array<BrevixC_PortCounters_T, 2> last_{};
     std::array<uint32_t, 2> rounds_{};
+    std::array<std::deque<RxTotals>, 2> wholeTotals_{};
+    std::array<double, 2> rxFrameBytes_{};
 };
 
 // One demo tick over both ports' records; `draw` is the seeded pseudo-random generator.

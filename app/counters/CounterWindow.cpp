@@ -237,8 +237,9 @@ void CCounterWindow::Refresh() {
             BrevixC_PortCounters_T block{}, rates{};
             BrevixC_ReadCounterStatistics(static_cast<uint8_t>(p), &block);
             BrevixC_ReadCounterRate(static_cast<uint8_t>(p), &rates);
-            counters::FillDisplayRecord(block, rates, counters::LinkMbps(ShownLink(p).code), displayTable[p]);
             blockRounds[p] = pollRoundTracker.RoundOf(p, block, rates, pollRound);
+            counters::FillDisplayRecord(block, rates, counters::LinkMbps(ShownLink(p).code), displayTable[p],
+                                        pollRoundTracker.RxFrameBytes(p, block));
         }
     }
     if (!CountersLive()) {

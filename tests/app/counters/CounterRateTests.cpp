@@ -83,6 +83,8 @@ protected:
         return readings;
     }
 
+    std::vector<Reading> ReadThroughALostReply(bool trafficReply);
+
     // Saves the shown page by the main toolbar's Save Counter (or the page's own Save, which a lost
     // tester leaves) into the file; its one sheet of rows.
     xlstest::ReadSheet SaveAndRead(CVorel_TAP_Test3Dlg& dialog, const std::string& name, bool pageSave = false) {
@@ -209,6 +211,51 @@ TEST_F(CounterRateTest, ALostCounterReplyAt3GbitsOnA10GLinkReadsTheTestersSecond
     EXPECT_EQ(1, dropped.load());
     ASSERT_EQ(5u, readings.size());
     for (const Reading& reading : readings) EXPECT_NEAR(3000, reading.rxLineRate, 300);
+}
+
+// At 8 Gbit/s on a 10G link the rate word is saturated and the row is the frame-rate word times the
+// mean frame's bits. Rx bytes come with the traffic registers' reply, Rx frames with block A's: one
+// of the two replies of Port A goes unanswered once, after the page has shown a few rounds.
+std::vector<CounterRateTest::Reading> CounterRateTest::ReadThroughALostReply(bool trafficReply) {
+    StartTester(3);
+    // The general read of Port A's 21 traffic registers, or the sequential 64-bit read of its block A.
+    const uint8_t kind = trafficReply ? 0 : 3;
+    const uint8_t count = trafficReply ? 21 : 42;
+    const uint32_t first = trafficReply ? 0x80000000u | (tester_->Counters().Base(0) + sim::CounterBanks::kTxPackets)
+                                        : tester_->Counters().Base(0) + sim::CounterBanks::kBlockA;
+    tester_->Counters().SetIncoming(0, FramesForLineRate(8e9), kBigFrameBytes);
+    BoxAnswers boxes;
+    std::vector<Reading> readings;
+    std::atomic<int> dropped{0};
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        ShowPort(dialog, 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            return dialog.portCounterWindow.RowValue(counters::kLinkRow) == L"Link Up" &&
+                   dialog.portCounterWindow.RowValue(counters::kRxLineRateRow) != L"0";
+        }, kPatience));
+        ReadRefreshes(dialog, 3);
+        tester_->Device().SetInterceptor([&](const sim::Bytes& frame) {
+            if (frame.size() < 20 || frame[14] != kind || frame[15] != count || FirstWord(frame) != first) return false;
+            int none = 0;
+            return dropped.compare_exchange_strong(none, 1);
+        });
+        readings = ReadRefreshes(dialog, 5);
+        tester_->Device().SetInterceptor(nullptr);
+    });
+    EXPECT_EQ(1, dropped.load());
+    return readings;
+}
+
+TEST_F(CounterRateTest, ALostReplyOfRxBytesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
+    const std::vector<Reading> readings = ReadThroughALostReply(true);
+    ASSERT_EQ(5u, readings.size());
+    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
+}
+
+TEST_F(CounterRateTest, ALostReplyOfRxFramesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
+    const std::vector<Reading> readings = ReadThroughALostReply(false);
+    ASSERT_EQ(5u, readings.size());
+    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
 }
 
 TEST_F(CounterRateTest, WithUpdateOffTheSwitchedPortShowsAndSavesItsOwnNumbers) {
