@@ -368,8 +368,12 @@ void CCounterWindow::ShowLinkRows() {
 }
 
 void CCounterWindow::ClearAll() {
-    // In demo mode the library holds no tester to clear.
-    if (!IsDemoMode()) BrevixC_ClearCounterStatistics(static_cast<uint8_t>(port));
+    // In demo mode the library holds no tester to clear. A tester that is lost, does not answer or
+    // whose counters are no longer read clears nothing the page could show: the record keeps its
+    // last live counters, as the rows and the spreadsheet do.
+    const bool cleared = IsDemoMode() ||
+                         (CountersLive() && BrevixC_ClearCounterStatistics(static_cast<uint8_t>(port)) != 0);
+    if (!cleared) return;
     // The chart window's pickers hear of the reset and empty themselves.
     charts::ResetChartData();
     // Only the shown port's counters were cleared on the tester: the other port's record keeps its

@@ -373,6 +373,31 @@ TEST_F(CounterRateTest, WithUpdateOffClearAllOnPortAKeepsPortBsNumbers) {
     EXPECT_EQ(portBSent, SheetCell(sheet, counters::kTxPacketRow, 1));
 }
 
+// The page's Clear All while the tester is lost: the tester cleared nothing, so the rows and the sheet keep the last live counters.
+TEST_F(CounterRateTest, ClearAllOfALostTesterKeepsTheLastLiveCounters) {
+    StartBusyTester();
+    BoxAnswers boxes;
+    sim::TesterControl control(*tester_, demo_.get(), support::TestNetwork().hostInterface);
+    xlstest::ReadSheet sheet;
+    std::wstring txPackets, rxPackets;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        ShowPort(dialog, 0);
+        ASSERT_TRUE(PumpUntil([&] { return CCounterWindow::DisplayRecordOf(0)[counters::kRxPacketRow] != 0; }, kPatience));
+        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+        txPackets = dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString();
+        rxPackets = dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString();
+        ASSERT_NE(L"0", rxPackets);
+        ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_CLEAR_ALL);
+        EXPECT_EQ(txPackets, std::wstring(dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString()));
+        EXPECT_EQ(rxPackets, std::wstring(dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString()));
+        sheet = SaveAndRead(dialog, "lost-cleared.xls", true);
+        ASSERT_EQ(0u, control.Execute("return").find("ok"));
+    });
+    EXPECT_EQ(txPackets, SheetCell(sheet, counters::kTxPacketRow, 1));
+    EXPECT_EQ(rxPackets, SheetCell(sheet, counters::kRxPacketRow, 1));
+}
+
 // After the lost tester's return, until Reconnect, the page shows one state: link down, no rates,
 // and the counters of the loss, however the library's copy moves meanwhile.
 TEST_F(CounterRateTest, AfterTheTestersReturnThePageHoldsTheLossUntilReconnect) {
