@@ -157,26 +157,30 @@ void CCounterWindow::WatchAnswers() {
     watching_ = !IsDemoMode();
     silent_ = false;
     answersBack_ = false;
+    answeringChecks_ = 0;
     lastAnswered_ = IsDemoMode() ? 0 : BrevixC_ReadCounterAnsweredPolls();
+    roundsAtAnswer_ = IsDemoMode() ? 0 : BrevixC_ReadCounterPollRounds();
     lastAnswerTick_ = ::GetTickCount64();
     if (counterTree.GetSafeHwnd() != nullptr) ShowNote();
 }
 
 void CCounterWindow::CheckAnswers() {
     if (!watching_) return;
+    // The rounds first: an answer to a round counted after them is seen by the next check.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
     const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
     const ULONGLONG now = ::GetTickCount64();
     const bool moved = answered != lastAnswered_;
     lastAnswered_ = answered;
-    // No answer is awaited while the pollers rest: a download holds them, a loss or a download
-    // through the registers ended them.
-    if (testerLost_ || countersStopped_ || charts::RefreshHeld()) {
+    // No answer is awaited while the pollers are known to rest: a loss or a download through the
+    // registers ended them.
+    if (testerLost_ || countersStopped_ || moved) {
         lastAnswerTick_ = now;
-        return;
+        roundsAtAnswer_ = rounds;
     }
+    if (testerLost_ || countersStopped_) return;
     if (moved) {
-        lastAnswerTick_ = now;
-        if (silent_ && !answersBack_) {
+        if (silent_ && !answersBack_ && ++answeringChecks_ >= kAnsweringChecks) {
             // The rows stay as they were until Reconnect has sent the tester its settings again.
             answersBack_ = true;
             ShowNote();
@@ -184,12 +188,24 @@ void CCounterWindow::CheckAnswers() {
         }
         return;
     }
-    if (silent_ || now - lastAnswerTick_ < kSilentSeconds * 1000ull) return;
+    answeringChecks_ = 0;
+    // Silent only when the library sent rounds that went unanswered: pollers it holds (a download,
+    // whether the program holds its refresh or has already let it go) send none.
+    const bool quiet = now - lastAnswerTick_ >= kSilentSeconds * 1000ull && rounds - roundsAtAnswer_ >= kSilentRounds;
+    if (!quiet) return;
+    if (silent_) {
+        // Answers came back, then stopped again before a Reconnect.
+        if (!answersBack_) return;
+        answersBack_ = false;
+        ShowNote();
+        if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);
+        return;
+    }
     silent_ = true;
     // Its last link report no longer holds: link down until it reports again after a Reconnect.
     linkReported_ = false;
     ZeroRates();
-    charts::BreakLineReferences(BrevixC_ReadCounterPollRounds());
+    charts::BreakLineReferences(rounds);
     ShowRows();
     ShowNote();
     if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);

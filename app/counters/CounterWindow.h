@@ -52,11 +52,19 @@ public:
     // note says what brings the rows back, until a connect clears it.
     void SetCountersStopped(bool stopped);
     // Connected (at start-up or by Reconnect): the tester's answers are watched from now on. When
-    // the library's answered polls stand still for kSilentSeconds while its pollers run, the tester
-    // no longer answers (its wire may stay up, so no loss is reported): the rows are not live, the
-    // rates read 0, and the main dialog hears of it; it hears again when answers come back.
+    // the library's answered polls stand still for kSilentSeconds while its poll rounds go on (by
+    // kSilentRounds or more), the tester no longer answers (its wire may stay up, so no loss is
+    // reported): the rows are not live, the rates read 0, and the main dialog hears of it. It hears
+    // again when answers come back over kAnsweringChecks checks, and once more if they stop again.
     void WatchAnswers();
+    // A reconnect is under way: its connect, not the watch, tells what the tester does; the next
+    // WatchAnswers (or a loss) ends the pause.
+    void PauseAnswerWatch() { watching_ = false; }
     static constexpr int kSilentSeconds = 5;
+    // Rounds the library sent with no answer before a silence is declared, and checks in a row with
+    // answers before a silent tester is said to answer again.
+    static constexpr uint32_t kSilentRounds = 2;
+    static constexpr int kAnsweringChecks = 2;
     bool TesterSilent() const { return silent_; }
     bool AnswersBack() const { return answersBack_; }
     // The note over the rows, in the current language: what keeps them from being live (a
@@ -137,6 +145,11 @@ private:
     bool answersBack_ = false;
     uint32_t lastAnswered_ = 0;
     ULONGLONG lastAnswerTick_ = 0;
+    // The library's poll rounds at the last answer: only rounds sent since count against the tester
+    // (pollers the library holds send none, whether the program knows of the hold or not).
+    uint32_t roundsAtAnswer_ = 0;
+    // Checks in a row that saw answers, while the tester is taken as silent.
+    int answeringChecks_ = 0;
     // Unknown (-1) until something was sent, else 0 off, 1 on.
     std::array<int, 2> flowControl_{-1, -1};
 

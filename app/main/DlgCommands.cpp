@@ -93,6 +93,8 @@ void CVorel_TAP_Test3Dlg::OnReconnect() {
 
 void CVorel_TAP_Test3Dlg::TryReconnect() {
     connectionText.SetWindowText(L"Connecting");
+    // The connect tells what the tester does: answers counted meanwhile change no status text.
+    portCounterWindow.PauseAnswerWatch();
     pictureConnected.ShowWindow(SW_HIDE);
     pictureConnecting.ShowWindow(SW_SHOW);
     pictureDisconnected.ShowWindow(SW_HIDE);

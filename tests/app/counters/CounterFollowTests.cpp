@@ -244,6 +244,37 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     }
 }
 
+// A tester that answers for a few seconds, then stops again before Reconnect: the page and the
+// status say again that it does not answer.
+TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnswering) {
+    StartBusyTester(4);
+    BoxAnswers boxes;
+    const std::wstring silentNote =
+        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
+        L"back, press Reconnect.";
+    const auto endSimulator = [&] {
+        control_.reset();
+        demo_->Stop();
+        demo_.reset();
+        tester_.reset();
+    };
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }, kPatience));
+        endSimulator();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        StartBusyTester(4);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        endSimulator();
+        EXPECT_TRUE(PumpUntil([&] { return status() == L"Not responding" && ShownNote(dialog) == silentNote; },
+                              kPatience))
+            << status() << " / " << ShownNote(dialog);
+        EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-silent-again");
+    });
+}
+
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
 // the lost seconds are a gap, and no second holds more frames than the link carries.
 class ChartReconnectTest : public CounterWindowBench, public testing::WithParamInterface<int> {};

@@ -3,6 +3,7 @@
 // its frames again; a Windows 7 download holds the once-a-second refresh stopped whatever Update
 // says, until it ends, and the page says so meanwhile; after a download through the registers the
 // page says that the counters are no longer read until a Reconnect.
+#include "BrevixCFlash.h"
 #include "capture/CaptureIds.h"
 #include "charts/ChartData.h"
 #include "charts/Refresh.h"
@@ -190,6 +191,46 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
     EXPECT_LE(2000u, took) << "the pollers rested long enough for the first poll to count more than a second";
     ASSERT_EQ(5u, rates.size());
     for (const std::wstring& rate : rates) EXPECT_TRUE(rate == L"2,999" || rate == L"3,000") << testing::PrintToString(rate);
+}
+
+// A USB FPGA download the program did not start (another host of the library's) holds the pollers
+// for longer than the silence the page waits for: the library sends no round meanwhile, so the
+// tester is never said not to answer, and the counters move again once the download has ended.
+TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSilence) {
+    sim::FullTester& tester = StartTester(3);
+    tester.Counters().SetIncoming(0, 3e9 / ((1000 + 20) * 8), 1000);
+    const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", support::PofImage(600000));
+    BoxAnswers boxes;
+    std::vector<std::wstring> statuses;
+    DWORD took = 0;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
+        const DWORD started = ::GetTickCount();
+        ASSERT_EQ(1, BrevixC_SYS_DownloadFPGAW(image.c_str(), 0));
+        const auto noteStatus = [&] {
+            const std::wstring status = support::gui::WindowText(dialog.connectionText.GetSafeHwnd());
+            if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+        };
+        ASSERT_TRUE(support::gui::PumpUntil([&] {
+            noteStatus();
+            return tester.Usb()->FpgaComplete();
+        }, 8 * kPatienceMs));
+        took = ::GetTickCount() - started;
+        // Counters that move again are the marker that the watch has seen the pollers run again.
+        std::wstring last = Row(dialog, counters::kRxPacketRow);
+        int moves = 0;
+        EXPECT_TRUE(support::gui::PumpUntil([&] {
+            noteStatus();
+            const std::wstring now = Row(dialog, counters::kRxPacketRow);
+            if (now != last) ++moves;
+            last = now;
+            return moves >= 3;
+        }, 2 * kPatienceMs));
+    });
+    EXPECT_LE(DWORD(CCounterWindow::kSilentSeconds + 2) * 1000, took) << "the download outlasted the silence's wait";
+    EXPECT_EQ(std::vector<std::wstring>{L"Connected"}, statuses);
 }
 
 // With its USB unit unplugged a Brevix-H refuses the FPGA download; once its failure box is answered
