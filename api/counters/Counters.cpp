@@ -22,6 +22,7 @@ namespace {
 std::atomic<uint8_t> pollSelector{255};
 // Written by the counter poller, read by anyone who waits for its next round.
 std::atomic<uint32_t> pollRounds{0};
+std::atomic<uint32_t> answeredPolls{0};
 
 // Stop-next requests of the traffic hook (receive thread), one bit per port, carried out by the
 // counter poller; with the size limit each was decided on.
@@ -187,6 +188,8 @@ void CountPollRound() { ++pollRounds; }
 
 uint32_t PollRounds() { return pollRounds; }
 
+uint32_t AnsweredPolls() { return answeredPolls; }
+
 void PollCounters() {
     const uint8_t selector = pollSelector;
     if (selector == 255 && UsesSecondMap()) {
@@ -271,6 +274,7 @@ void OnStatusRegister(uint8_t port, const ReplyBody& body) {
         blocks.statistics.Put64(kStatusSlot, 0);
     });
     counters.Publish(port);
+    ++answeredPolls;
 }
 
 void OnTxStreamBlock(uint8_t port, const ReplyBody& body) { StreamCounters::Instance().OnTxBlock(port, body); }

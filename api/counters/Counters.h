@@ -19,6 +19,10 @@ void PollStreamCounters();
 // as with poll selector 254).
 void CountPollRound();
 uint32_t PollRounds();
+// The port polls whose status-register reply (the poll's last read) came since load: each
+// publication of a port's blocks, whether or not the poll's earlier replies came. It stands still
+// while no port is polled (poll selector 254), though the rounds go on.
+uint32_t AnsweredPolls();
 // The clearing reads of the device set-up.
 void ClearPortCounters(uint8_t port);
 int ClearPortStreamCounters(uint8_t port);

@@ -118,6 +118,12 @@ int __stdcall BrevixC_ReadCounterRate(uint8_t port, void* rates);
 // once a second tells by it an idle port (a new round, nothing moved) from a poll that has not
 // come yet (the same round). A round whose reads went unanswered counts too.
 uint32_t __stdcall BrevixC_ReadCounterPollRounds(void);
+// The port polls whose last read, the port's status register, the tester answered since the
+// library loaded (a round of both ports counts two). The count goes up on that reply alone, whether
+// or not the poll's earlier replies came. It stands still while no port is polled (poll selector
+// 254), though the rounds go on; otherwise a host tells by it a tester that no longer answers (the
+// count stands still while the rounds go on) from an idle one.
+uint32_t __stdcall BrevixC_ReadCounterAnsweredPolls(void);
 // Clears the tester's counters of port 0, 1 or 255 (both) and the statistics block; the rate
 // block keeps the last poll's increases.
 int __stdcall BrevixC_ClearCounterStatistics(uint8_t port);

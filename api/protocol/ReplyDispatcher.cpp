@@ -190,8 +190,9 @@ void DispatchReply(const ReplyBody& body) {
         hook->second(body);
         return;
     }
-    // The echo of a write repeats what was written (by the library or a host): only a read's reply
-    // carries a register's value, the system ID's among them.
+    // The echo of a general write repeats what was written (by the library or a host): only a read's
+    // reply carries a register's value, the system ID's among them. A sequential write's echo never
+    // comes this far (DispatchDeviceFrame passes on reads and general commands only).
     if (body.command == kGeneral && !(body.Word(0) & kReadFlag)) return;
     switch (key) {
     case reg::kLinkReport:

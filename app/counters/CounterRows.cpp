@@ -1,5 +1,6 @@
 #include "counters/CounterRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,12 +66,19 @@ uint64_t RoundMbps(uint32_t bitsPerSecond) {
     return quotient < static_cast<float>(whole) + 0.5f ? whole : whole + 1;
 }
 
-uint64_t ShownLineRate(uint32_t word, uint64_t bytesIncrease, uint64_t framesIncrease) {
-    constexpr uint64_t kWireBytesPerFrame = 20;
-    constexpr uint64_t kLargestWord = 0xFFFFFFFFu;
-    const uint64_t increaseBits = (bytesIncrease + kWireBytesPerFrame * framesIncrease) * 8;
-    if (word != kLargestWord && increaseBits <= kLargestWord) return RoundMbps(word);
-    return static_cast<uint64_t>(std::llround(static_cast<double>(increaseBits) / 1000000.0));
+uint64_t ShownLineRate(uint32_t word, uint32_t frameRateWord, double bytesPerFrame, uint64_t linkMbps) {
+    constexpr double kWireBytesPerFrame = 20;
+    constexpr uint32_t kLargestWord = 0xFFFFFFFFu;
+    const double fromFrames = static_cast<double>(frameRateWord) * (bytesPerFrame + kWireBytesPerFrame) * 8;
+    const uint64_t shown =
+        word != kLargestWord ? RoundMbps(word) : static_cast<uint64_t>(std::llround(fromFrames / 1000000.0));
+    return std::min(shown, linkMbps != 0 ? linkMbps : kFastestLinkMbps);
+}
+
+double MeanFrameBytes(uint64_t bytesIncrease, uint64_t framesIncrease, uint64_t bytesTotal, uint64_t framesTotal) {
+    if (framesIncrease != 0) return static_cast<double>(bytesIncrease) / static_cast<double>(framesIncrease);
+    if (framesTotal != 0) return static_cast<double>(bytesTotal) / static_cast<double>(framesTotal);
+    return 0;
 }
 
 std::wstring GroupThousands(uint64_t value) {
@@ -83,15 +91,19 @@ std::wstring GroupThousands(uint64_t value) {
     return grouped;
 }
 
-void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates,
-                       DisplayRecord& record) {
+void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
+                       DisplayRecord& record, double rxFrameBytes) {
+    const uint64_t rxFrames = block.counter[BREVIXC_COUNTER_RX_PACKETS];
+    const double txFrameBytes = MeanFrameBytes(rates.txBytes, rates.txPackets, block.txBytes, block.txPackets);
+    if (rxFrameBytes < 0) {
+        rxFrameBytes = MeanFrameBytes(rates.rxBytes, rates.counter[BREVIXC_COUNTER_RX_PACKETS], block.rxBytes, rxFrames);
+    }
     record[kTxPacketRow] = block.txPackets;
     record[kTxByteRow] = block.txBytes;
-    record[kTxLineRateRow] = ShownLineRate(block.txLineRate, rates.txBytes, rates.txPackets);
+    record[kTxLineRateRow] = ShownLineRate(block.txLineRate, block.txPacketRate, txFrameBytes, linkMbps);
     record[kTxPacketRateRow] = block.txPacketRate;
     record[kRxByteRow] = block.rxBytes;
-    record[kRxLineRateRow] =
-        ShownLineRate(block.rxLineRate, rates.rxBytes, rates.counter[BREVIXC_COUNTER_RX_PACKETS]);
+    record[kRxLineRateRow] = ShownLineRate(block.rxLineRate, block.rxPacketRate, rxFrameBytes, linkMbps);
     record[kRxPacketRateRow] = block.rxPacketRate;
     for (const CounterSource& source : kCounterSources) record[source.row] = block.counter[source.counter];
     record[kSizeHeadingRow] = 0;
@@ -113,8 +125,38 @@ uint32_t PollRoundTracker::RoundOf(int port, const BrevixC_PortCounters_T& stati
                                    const BrevixC_PortCounters_T& rates, uint32_t pollRound) {
     const bool changed = std::memcmp(&statistics, &last_[port], sizeof statistics) != 0;
     if (changed || !PollCounted(rates)) rounds_[port] = pollRound;
+    NoteRxTotals(port, statistics, last_[port]);
     last_[port] = statistics;
     return rounds_[port];
+}
+
+void PollRoundTracker::NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics,
+                                    const BrevixC_PortCounters_T& previous) {
+    // Rx bytes come with the traffic registers' reply, Rx frames with block A's: a copy in which one
+    // moved and the other did not lost a reply, and the increase of the one that moved covers more
+    // than the other's. A copy in which both moved holds both totals fresh: the mean is taken
+    // between two such copies, as far apart as the kept ones allow, so that neither a lost reply nor
+    // the few milliseconds between the two replies of a round tell much.
+    const RxTotals now{statistics.rxBytes, statistics.counter[BREVIXC_COUNTER_RX_PACKETS]};
+    std::deque<RxTotals>& kept = wholeTotals_[port];
+    // Counters cleared (a connect, Clear All): the totals count from zero.
+    if (kept.empty() || now.bytes < kept.back().bytes || now.frames < kept.back().frames) kept.assign(1, RxTotals{});
+    const bool bytesMoved = now.bytes != previous.rxBytes;
+    const bool framesMoved = now.frames != previous.counter[BREVIXC_COUNTER_RX_PACKETS];
+    if (!bytesMoved || !framesMoved) return;
+    kept.push_back(now);
+    if (kept.size() > kMeanCopies) kept.pop_front();
+    const RxTotals& first = kept.front();
+    if (now.frames > first.frames && now.bytes >= first.bytes) {
+        rxFrameBytes_[port] =
+            static_cast<double>(now.bytes - first.bytes) / static_cast<double>(now.frames - first.frames);
+    }
+}
+
+double PollRoundTracker::RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const {
+    if (rxFrameBytes_[port] > 0) return rxFrameBytes_[port];
+    const uint64_t frames = statistics.counter[BREVIXC_COUNTER_RX_PACKETS];
+    return frames != 0 ? static_cast<double>(statistics.rxBytes) / static_cast<double>(frames) : 0;
 }
 
 void AdvanceDemoValues(DisplayRecord& portA, DisplayRecord& portB, const std::function<uint32_t()>& draw) {
@@ -153,16 +195,16 @@ namespace {
 // The API's codes (the link report of machine ids 1 and 2 gives 0-9; the multi-gigabit PHY of
 // machine id 4 and machine ids 3 and 4 give 11-17); the multi-gigabit ones are full duplex.
 constexpr LinkSpeed kLinkSpeeds[] = {
-    {0, L"10M", L"Half", L"10M Half", kImage10M},
-    {1, L"10M", L"Full", L"10M Full", kImage10M},
-    {2, L"100M", L"Half", L"100M Half", kImage100M},
-    {3, L"100M", L"Full", L"100M Full", kImage100M},
-    {8, L"1000M", L"Half", L"1000M Half", kImage1000M},
-    {9, L"1000M", L"Full", L"1000M Full", kImage1000M},
-    {11, L"1000M", L"Full", L"1000M Full", kImage1000M},
-    {13, L"10G", L"Full", L"10G Full", kImage10G},
-    {15, L"2.5G", L"Full", L"2.5G Full", kImage10G},
-    {17, L"5G", L"Full", L"5G Full", kImage10G},
+    {0, L"10M", L"Half", L"10M Half", kImage10M, 10},
+    {1, L"10M", L"Full", L"10M Full", kImage10M, 10},
+    {2, L"100M", L"Half", L"100M Half", kImage100M, 100},
+    {3, L"100M", L"Full", L"100M Full", kImage100M, 100},
+    {8, L"1000M", L"Half", L"1000M Half", kImage1000M, 1000},
+    {9, L"1000M", L"Full", L"1000M Full", kImage1000M, 1000},
+    {11, L"1000M", L"Full", L"1000M Full", kImage1000M, 1000},
+    {13, L"10G", L"Full", L"10G Full", kImage10G, 10000},
+    {15, L"2.5G", L"Full", L"2.5G Full", kImage10G, 2500},
+    {17, L"5G", L"Full", L"5G Full", kImage10G, 5000},
 };
 
 }  // namespace
@@ -172,6 +214,11 @@ const LinkSpeed* FindLinkSpeed(uint16_t linkCode) {
         if (entry.code == linkCode) return &entry;
     }
     return nullptr;
+}
+
+uint64_t LinkMbps(uint16_t linkCode) {
+    const LinkSpeed* speed = FindLinkSpeed(linkCode);
+    return speed != nullptr ? speed->mbps : 0;
 }
 
 LinkLook DescribeLink(uint16_t linkCode, uint16_t mediaType) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -54,20 +55,29 @@ bool IsHeading(int row);
 // A line rate in bits per second as whole Mbps, half rounding up; the quotient is held in single
 // precision first, so very large words round as that precision allows.
 uint64_t RoundMbps(uint32_t bitsPerSecond);
-// The line rate a row shows, in whole Mbps: the port's rate word, unless that word cannot hold the
-// rate. The word is 32 bits of bits a second, so from 4.29 Gbit/s on (a 10G link) it stays at its
-// largest value or wraps; then, or whenever the poll's increase of bytes and frames shows more than
-// the word can hold, the rate comes from that increase, each frame taking 20 bytes more on the wire
-// (preamble and inter-frame gap).
-uint64_t ShownLineRate(uint32_t word, uint64_t bytesIncrease, uint64_t framesIncrease);
+// The line rate a row shows, in whole Mbps. The port's rate word is 32 bits of bits a second, so
+// from 4.29 Gbit/s on (a 10G link) it stays at its largest value: there the rate is the frame-rate
+// word (frames a second, which a 10G line cannot saturate) times the bits each frame takes on the
+// wire (`bytesPerFrame` and 20 bytes of preamble and gap). Both words are the tester's own second;
+// an increase of the counters may cover more (a poll after a connect, a download, a lost reply),
+// and is used only for the mean frame size. No rate is shown above the link's speed (`linkMbps`, or the fastest link of any
+// model when it is not known).
+uint64_t ShownLineRate(uint32_t word, uint32_t frameRateWord, double bytesPerFrame, uint64_t linkMbps);
+// The mean size of the frames a rate word counts: of the poll's increase, or of the totals when the
+// poll counted no frame; 0 when no frame was ever counted.
+double MeanFrameBytes(uint64_t bytesIncrease, uint64_t framesIncrease, uint64_t bytesTotal, uint64_t framesTotal);
+// The fastest link of any model: 10G.
+constexpr uint64_t kFastestLinkMbps = 10000;
 // Decimal with "," between groups of three digits: 1234567 is "1,234,567".
 std::wstring GroupThousands(uint64_t value);
 
 // A port's display record from its statistics block and its rate block (the increase over the last
-// poll, about a second): the one place the shown rates are worked out, which the rows, the
-// spreadsheet and the chart read. The rows without a counter stay as they were.
-void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates,
-                       DisplayRecord& record);
+// poll), on a link of `linkMbps` (0: not known): the one place the shown rates are worked out,
+// which the rows, the spreadsheet and the chart read. The rows without a counter stay as they were.
+// `rxFrameBytes` is the mean Rx frame size to use (PollRoundTracker::RxFrameBytes); negative: the
+// mean of the rate block's increases.
+void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
+                       DisplayRecord& record, double rxFrameBytes = -1);
 
 // Whether a port's rate block says its last poll counted anything (an increase in any 64-bit
 // counter; the rate words and the status slot do not count).
@@ -83,10 +93,24 @@ class PollRoundTracker {
 public:
     uint32_t RoundOf(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& rates,
                      uint32_t pollRound);
+    // The mean size of the port's Rx frames. Rx bytes and Rx frames come with two replies of a
+    // round, and a lost reply makes the next increase of its counter cover two rounds: the mean is
+    // that of the totals' increase between copies in which both moved (up to a few rounds apart,
+    // or since the counters were cleared), as RoundOf saw them; before any, the totals'.
+    double RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const;
 
 private:
+    struct RxTotals {
+        uint64_t bytes;
+        uint64_t frames;
+    };
+    static constexpr size_t kMeanCopies = 9;
+    void NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& previous);
+
     std::array<BrevixC_PortCounters_T, 2> last_{};
     std::array<uint32_t, 2> rounds_{};
+    std::array<std::deque<RxTotals>, 2> wholeTotals_{};
+    std::array<double, 2> rxFrameBytes_{};
 };
 
 // One demo tick over both ports' records; `draw` is the seeded pseudo-random generator.
@@ -119,9 +143,12 @@ struct LinkSpeed {
     const wchar_t* duplex;  // "Half" or "Full"
     const wchar_t* text;    // the counter page's speed row: speed and duplex
     Image image;
+    uint64_t mbps;
 };
 // The entry of a code; null for link down and for a code the API does not send.
 const LinkSpeed* FindLinkSpeed(uint16_t linkCode);
+// The speed of a link code in Mbps; 0 for link down and an unknown code.
+uint64_t LinkMbps(uint16_t linkCode);
 
 // A port's link as the API's link report gives it: its speed code and media code.
 struct PortLink {

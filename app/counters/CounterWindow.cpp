@@ -20,6 +20,8 @@ constexpr DWORD kTreeExtendedStyle = 0x90002;
 constexpr int kLabelColumnWidth = 221;
 constexpr int kValueColumnWidth = 130;
 constexpr UINT_PTR kRefreshTimer = 1;
+// The answer watch runs whether the refresh does or not.
+constexpr UINT_PTR kAnswerTimer = 2;
 // The note's height in dialog units (three lines of the page's font) and its margin in pixels.
 constexpr int kNoteHeight = 24;
 constexpr int kNoteMargin = 4;
@@ -148,6 +150,65 @@ void CCounterWindow::CreateTree() {
 void CCounterWindow::StartRefresh() {
     charts::FollowRefresh(&CCounterWindow::OnRefreshSwitched, this);
     charts::SetRefreshRunning(true);
+    SetTimer(kAnswerTimer, kRefreshPeriod, nullptr);
+}
+
+void CCounterWindow::WatchAnswers() {
+    watching_ = !IsDemoMode();
+    silent_ = false;
+    answersBack_ = false;
+    answeringChecks_ = 0;
+    lastAnswered_ = IsDemoMode() ? 0 : BrevixC_ReadCounterAnsweredPolls();
+    roundsAtAnswer_ = IsDemoMode() ? 0 : BrevixC_ReadCounterPollRounds();
+    lastAnswerTick_ = ::GetTickCount64();
+    if (counterTree.GetSafeHwnd() != nullptr) ShowNote();
+}
+
+void CCounterWindow::CheckAnswers() {
+    if (!watching_) return;
+    // The rounds first: an answer to a round counted after them is seen by the next check.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
+    const ULONGLONG now = ::GetTickCount64();
+    const bool moved = answered != lastAnswered_;
+    lastAnswered_ = answered;
+    // No answer is awaited while the pollers are known to rest: a loss or a download through the
+    // registers ended them.
+    if (testerLost_ || countersStopped_ || moved) {
+        lastAnswerTick_ = now;
+        roundsAtAnswer_ = rounds;
+    }
+    if (testerLost_ || countersStopped_) return;
+    if (moved) {
+        if (silent_ && !answersBack_ && ++answeringChecks_ >= kAnsweringChecks) {
+            // The rows stay as they were until Reconnect has sent the tester its settings again.
+            answersBack_ = true;
+            ShowNote();
+            if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(true);
+        }
+        return;
+    }
+    answeringChecks_ = 0;
+    // Silent only when the library sent rounds that went unanswered: pollers it holds (a download,
+    // whether the program holds its refresh or has already let it go) send none.
+    const bool quiet = now - lastAnswerTick_ >= kSilentSeconds * 1000ull && rounds - roundsAtAnswer_ >= kSilentRounds;
+    if (!quiet) return;
+    if (silent_) {
+        // Answers came back, then stopped again before a Reconnect.
+        if (!answersBack_) return;
+        answersBack_ = false;
+        ShowNote();
+        if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);
+        return;
+    }
+    silent_ = true;
+    // Its last link report no longer holds: link down until it reports again after a Reconnect.
+    linkReported_ = false;
+    ZeroRates();
+    charts::BreakLineReferences(rounds);
+    ShowRows();
+    ShowNote();
+    if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);
 }
 
 void CCounterWindow::OnDestroy() {
@@ -156,6 +217,10 @@ void CCounterWindow::OnDestroy() {
 }
 
 void CCounterWindow::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kAnswerTimer) {
+        CheckAnswers();
+        return;
+    }
     if (nIDEvent != kRefreshTimer) return;
     Refresh();
     // The refresh may have been stopped meanwhile (its pictures' repaint dispatches nothing, but a
@@ -174,6 +239,12 @@ void CCounterWindow::Refresh() {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         counters::AdvanceDemoValues(displayTable[0], displayTable[1],
                                     [] { return static_cast<uint32_t>(std::rand()); });
+    } else if (!CountersLive()) {
+        // A lost tester, one whose counters are no longer read or one that does not answer moves
+        // nothing the program knows of: the records keep the last live counters (whatever the library's copy does meanwhile,
+        // as a tester that answers again before Reconnect moves it) with no rates.
+        pollRound = BrevixC_ReadCounterPollRounds();
+        blockRounds = {pollRound, pollRound};
     } else {
         // The round first: blocks copied after it are that round's, a later one's, or (a reply the
         // library stopped waiting for) the round before, which the tracker finds.
@@ -182,16 +253,13 @@ void CCounterWindow::Refresh() {
             BrevixC_PortCounters_T block{}, rates{};
             BrevixC_ReadCounterStatistics(static_cast<uint8_t>(p), &block);
             BrevixC_ReadCounterRate(static_cast<uint8_t>(p), &rates);
-            counters::FillDisplayRecord(block, rates, displayTable[p]);
             blockRounds[p] = pollRoundTracker.RoundOf(p, block, rates, pollRound);
+            counters::FillDisplayRecord(block, rates, counters::LinkMbps(ShownLink(p).code), displayTable[p],
+                                        pollRoundTracker.RxFrameBytes(p, block));
         }
     }
     if (!CountersLive()) {
-        // The library keeps the last poll's rates; a lost tester, or one whose counters are no
-        // longer read, moves nothing the program knows of.
-        for (counters::DisplayRecord& record : displayTable) {
-            for (int row : kRateRows) record[row] = 0;
-        }
+        ZeroRates();
         // Nothing is known of these seconds: the lines take a gap, and count anew once it answers.
         charts::BreakLineReferences(pollRound);
     }
@@ -228,24 +296,36 @@ void CCounterWindow::SetLinkReported() { linkReported_ = true; }
 
 void CCounterWindow::SetTesterLost(bool lost) {
     testerLost_ = lost;
+    // A loss says more than a silence, and a connect starts the watch anew.
+    if (lost) {
+        watching_ = false;
+        silent_ = answersBack_ = false;
+    } else {
+        WatchAnswers();
+    }
     // What the tester reported before it was lost no longer holds: link down until it reports again.
     if (lost) linkReported_ = false;
     // Connected again: the library's copy starts over; the lines count from its next whole round.
     if (!lost && !IsDemoMode()) charts::BreakLineReferences(BrevixC_ReadCounterPollRounds());
+    // The library's last rates move nothing now: the records say so, which every port's rows and
+    // the spreadsheet show, whether the refresh runs or not.
+    if (lost) ZeroRates();
     if (counterTree.GetSafeHwnd() == nullptr) return;
-    ShowLinkRows();
-    if (lost) ShowRatesStopped();
+    ShowRows();
 }
 
 void CCounterWindow::SetCountersStopped(bool stopped) {
     countersStopped_ = stopped;
+    if (stopped) ZeroRates();
     if (counterTree.GetSafeHwnd() == nullptr) return;
-    if (stopped) ShowRatesStopped();
+    ShowRows();
     ShowNote();
 }
 
-void CCounterWindow::ShowRatesStopped() {
-    for (int row : kRateRows) SetRowValue(row, L"0");
+void CCounterWindow::ZeroRates() {
+    for (counters::DisplayRecord& record : displayTable) {
+        for (int row : kRateRows) record[row] = 0;
+    }
 }
 
 CString CCounterWindow::NoteText() const {
@@ -254,6 +334,8 @@ CString CCounterWindow::NoteText() const {
     // from being live is told after it.
     if (charts::RefreshHeld()) text.LoadString(IDS_COUNTER_REFRESH_HELD);
     else if (countersStopped_) text.LoadString(IDS_COUNTER_READING_STOPPED);
+    else if (answersBack_) text.LoadString(IDS_COUNTER_ANSWERING_AGAIN);
+    else if (silent_) text.LoadString(IDS_COUNTER_NOT_ANSWERING);
     return text;
 }
 
@@ -273,7 +355,7 @@ void CCounterWindow::ShowNote() {
 }
 
 counters::PortLink CCounterWindow::ShownLink(int shownPort) const {
-    if (!linkReported_ || testerLost_) return {counters::kLinkDown, 0};
+    if (!linkReported_ || testerLost_ || silent_) return {counters::kLinkDown, 0};
     return shownPort == 0 ? counters::PortLink{linkCodeA, mediaTypeA} : counters::PortLink{linkCodeB, mediaTypeB};
 }
 
@@ -302,12 +384,22 @@ void CCounterWindow::ShowLinkRows() {
 }
 
 void CCounterWindow::ClearAll() {
-    // In demo mode the library holds no tester to clear.
-    if (!IsDemoMode()) BrevixC_ClearCounterStatistics(static_cast<uint8_t>(port));
+    // In demo mode the library holds no tester to clear. A tester that is lost, does not answer or
+    // whose counters are no longer read clears nothing the page could show: the record keeps its
+    // last live counters, as the rows and the spreadsheet do.
+    const bool cleared = IsDemoMode() ||
+                         (CountersLive() && BrevixC_ClearCounterStatistics(static_cast<uint8_t>(port)) != 0);
+    if (!cleared) return;
     // The chart window's pickers hear of the reset and empty themselves.
     charts::ResetChartData();
-    displayTable = {};
-    for (int row = counters::kRxPacketRow; row < counters::kRowCount; ++row) SetRowValue(row, L"0");
+    // Only the shown port's counters were cleared on the tester: the other port's record keeps its
+    // numbers, which it shows when switched to with the refresh stopped.
+    if (port == 0 || port == 1) displayTable[port] = {};
+    ShowRows();
+    // The headings read "0" with the cleared rows until the next tick.
+    for (int heading : {counters::kSizeHeadingRow, counters::kLayer2HeadingRow, counters::kNetworkHeadingRow}) {
+        SetRowValue(heading, L"0");
+    }
 }
 
 void CCounterWindow::OnUpdateToggle() {

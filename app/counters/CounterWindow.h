@@ -51,12 +51,30 @@ public:
     // stops its pollers, and only a new connection starts them): the rates read 0 and the page's
     // note says what brings the rows back, until a connect clears it.
     void SetCountersStopped(bool stopped);
+    // Connected (at start-up or by Reconnect): the tester's answers are watched from now on. When
+    // the library's answered polls stand still for kSilentSeconds while its poll rounds go on (by
+    // kSilentRounds or more), the tester no longer answers (its wire may stay up, so no loss is
+    // reported): the rows are not live, the rates read 0, and the main dialog hears of it. It hears
+    // again when answers come back over kAnsweringChecks checks, and once more if they stop again.
+    void WatchAnswers();
+    // A reconnect is under way: its connect, not the watch, tells what the tester does; the next
+    // WatchAnswers (or a loss) ends the pause.
+    void PauseAnswerWatch() { watching_ = false; }
+    static constexpr int kSilentSeconds = 5;
+    // Rounds the library sent with no answer before a silence is declared, and checks in a row with
+    // answers before a silent tester is said to answer again.
+    static constexpr uint32_t kSilentRounds = 2;
+    static constexpr int kAnsweringChecks = 2;
+    bool TesterSilent() const { return silent_; }
+    bool AnswersBack() const { return answersBack_; }
     // The note over the rows, in the current language: what keeps them from being live (a
     // download's hold on the refresh, the stopped counters), or empty and hidden when they are.
     void ShowNote();
     // The flow control the last Apply (or the start-up) sent to each port; the row shows the shown
     // port's.
     void SetFlowControl(int port, bool enabled);
+    // What the last Apply (or the start-up) sent: -1 nothing yet, 0 off, 1 on.
+    int FlowControlSent(int flowPort) const { return flowPort == 0 || flowPort == 1 ? flowControl_[flowPort] : -1; }
 
     // Column 0 (label) and column 1 (value) of a row, and its image.
     void SetRowLabel(int row, const CString& text);
@@ -111,13 +129,27 @@ private:
 
     // Whether the tester's counters reach the library: not while it is lost or its pollers are
     // stopped for good.
-    bool CountersLive() const { return !testerLost_ && !countersStopped_; }
-    void ShowRatesStopped();
+    bool CountersLive() const { return !testerLost_ && !countersStopped_ && !silent_; }
+    // One look at the answered polls (timer kAnswerTimer).
+    void CheckAnswers();
+    // Both ports' records read no rate: the library's last rates move nothing.
+    static void ZeroRates();
     CString NoteText() const;
 
     bool linkReported_ = false;
     bool testerLost_ = false;
     bool countersStopped_ = false;
+    // The answer watch: on from a connect; the answered polls last seen and when they last moved.
+    bool watching_ = false;
+    bool silent_ = false;
+    bool answersBack_ = false;
+    uint32_t lastAnswered_ = 0;
+    ULONGLONG lastAnswerTick_ = 0;
+    // The library's poll rounds at the last answer: only rounds sent since count against the tester
+    // (pollers the library holds send none, whether the program knows of the hold or not).
+    uint32_t roundsAtAnswer_ = 0;
+    // Checks in a row that saw answers, while the tester is taken as silent.
+    int answeringChecks_ = 0;
     // Unknown (-1) until something was sent, else 0 off, 1 on.
     std::array<int, 2> flowControl_{-1, -1};
 

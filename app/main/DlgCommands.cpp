@@ -130,6 +130,8 @@ void CVorel_TAP_Test3Dlg::OnReconnect() {
 
 void CVorel_TAP_Test3Dlg::TryReconnect() {
     connectionText.SetWindowText(L"Connecting");
+    // The connect tells what the tester does: answers counted meanwhile change no status text.
+    portCounterWindow.PauseAnswerWatch();
     pictureConnected.ShowWindow(SW_HIDE);
     pictureConnecting.ShowWindow(SW_SHOW);
     pictureDisconnected.ShowWindow(SW_HIDE);
@@ -154,6 +156,7 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     // The new connection polls the tester's counters again.
     portCounterWindow.SetCountersStopped(false);
     portCounterWindow.SetTesterLost(false);
+    SendPortSetUpAgain();
     UpdateMediaPanels();
     BrevixC_SYS_GetSystemVer();
     BrevixC_SetLoopback(255, 3);
@@ -171,6 +174,25 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     connectionText.SetWindowText(ResourceText(IDS_CONNECTED));
     upgradePanel.SetDeviceReachable(true);
     ShowBox(L"Connection has been re-established!", AfxGetAppName(), MB_OK);
+}
+
+void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
+    connectionText.SetWindowText(ConnectionStatusText());
+    UpdateMediaPanels();
+    // The connected picture comes back with the Reconnect that sets the tester up again.
+    if (!answering) {
+        pictureConnected.ShowWindow(SW_HIDE);
+        pictureDisconnected.ShowWindow(SW_SHOW);
+    }
+    // A connect while connected ends the connection and starts one anew.
+    if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, TRUE);
+}
+
+CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
+    if (connectionLost_) return L"Disconnected";
+    if (portCounterWindow.AnswersBack()) return ResourceText(IDS_RESPONDING_AGAIN);
+    if (portCounterWindow.TesterSilent()) return ResourceText(IDS_NOT_RESPONDING);
+    return ResourceText(IDS_CONNECTED);
 }
 
 void CVorel_TAP_Test3Dlg::ShowCountersStopped() {

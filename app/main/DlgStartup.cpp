@@ -123,6 +123,7 @@ BOOL CVorel_TAP_Test3Dlg::RunStartup() {
         pictureConnecting.ShowWindow(SW_HIDE);
         pictureDisconnected.ShowWindow(SW_HIDE);
         connectionText.SetWindowText(L"Connected");
+        portCounterWindow.WatchAnswers();
         StartMediaDetection();
         SendDefaultPortConfig();
     }

@@ -114,13 +114,18 @@ void CVorel_TAP_Test3Dlg::OnApplyPortConfig() {
     for (int port = 0; port < 2; ++port) {
         const CString media = portConfigGrid.GetCellText(kMediaColumn, port);
         const uint8_t device = static_cast<uint8_t>(port);
+        uint8_t choice = sentMedia_[port];
         if (media == L"Auto") {
-            BrevixC_SetSFP(device, kMediaAuto);
+            choice = kMediaAuto;
         } else if (media == L"Copper") {
-            BrevixC_SetSFP(device, kMediaCopper);
+            choice = kMediaCopper;
         } else if (media == L"Fiber") {
-            BrevixC_SetSFP(device, kMediaFiber);
+            choice = kMediaFiber;
+        } else {
+            continue;
         }
+        BrevixC_SetSFP(device, choice);
+        sentMedia_[port] = choice;
     }
     // Each port's record starts over, so a port whose cell holds no choice leaves its own flow
     // control as it is instead of taking the other port's.
@@ -198,6 +203,21 @@ void CVorel_TAP_Test3Dlg::SendDefaultPortConfig() {
         }
     }
     for (int port : {0, 1}) portCounterWindow.SetFlowControl(port, true);
+}
+
+void CVorel_TAP_Test3Dlg::SendPortSetUpAgain() {
+    if (IsDemoMode()) return;
+    BrevixC_SYS_SetNICMode(static_cast<uint8_t>(portCounterWindow.port), 1);
+    for (uint8_t port : {0, 1}) BrevixC_SetSFP(port, sentMedia_[port]);
+    for (uint32_t port : {0u, 1u}) {
+        BrevixC_PortConfig_T config = UnchangedRecord(port);
+        config.speedDuplex = kAutoNegotiation;
+        config.speedClass = 0;
+        config.phyMode = kPhyMode;
+        const int flowControl = portCounterWindow.FlowControlSent(static_cast<int>(port));
+        config.flowControl = flowControl < 0 ? 1 : static_cast<uint16_t>(flowControl);
+        BrevixC_PortConfig(config);
+    }
 }
 
 void CVorel_TAP_Test3Dlg::ShowMediaStatus(int port) {

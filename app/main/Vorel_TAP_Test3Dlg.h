@@ -179,6 +179,11 @@ public:
     // An FPGA download through the tester's registers has ended: the library reads its counters no
     // more until it connects anew. The counter page says so, and Reconnect is offered.
     void ShowCountersStopped();
+    // The counter page's answer watch: a connected tester stopped answering (false), or answers
+    // again (true). The status says so, and Reconnect is offered.
+    void ShowTesterAnswering(bool answering);
+    // The connection text for the state now, in the current language.
+    CString ConnectionStatusText() const;
 
     // Commands that other panels and tests reach (DlgCommands.cpp).
     void OnPortA();
@@ -186,6 +191,9 @@ public:
     void OnReconnect();
     void StartMediaDetection();
     void SendDefaultPortConfig();
+    // After a Reconnect: the shown port's NIC mode, each port's media and configuration as the
+    // start-up or the last Apply sent them (a tester that came back may have forgotten them).
+    void SendPortSetUpAgain();
     // Windows XP: the USB adapter's identity read, and written when it lacks the tester's ids, with
     // the progress panel up meanwhile (DlgUsbIdentity.cpp).
     void CheckUsbIdentity();
@@ -350,6 +358,8 @@ private:
     bool mediaFailureBoxOpen_ = false;
     // The tester was lost and no Reconnect has brought it back; set and cleared on the GUI thread.
     bool connectionLost_ = false;
+    // Each port's media choice as last sent (the start-up's detection sends "Auto").
+    uint8_t sentMedia_[2] = {0, 0};
     // A Reconnect is waiting or connecting: a second click meanwhile starts nothing.
     bool reconnecting_ = false;
     bool firstShowDone_ = false;

@@ -142,6 +142,11 @@
 // The counter page's note while its rows are not live.
 #define IDS_COUNTER_REFRESH_HELD 1573
 #define IDS_COUNTER_READING_STOPPED 1574
+#define IDS_COUNTER_NOT_ANSWERING 1575
+#define IDS_COUNTER_ANSWERING_AGAIN 1576
+// The connection text while a connected tester does not answer, and once it answers again.
+#define IDS_NOT_RESPONDING 1577
+#define IDS_RESPONDING_AGAIN 1578
 
 // The Windows 7 flash library's progress message.
 #define WM_FPGA_PROGRESS 0x52C

@@ -212,7 +212,10 @@ uint32_t CounterBanks::ReadWord(int port, uint32_t offset) {
 uint32_t CounterBanks::ReadAndClear(int port, uint32_t offset) {
     uint64_t& value = ports_[port].bank[offset];
     const uint32_t low = uint32_t(value);
-    value = 0;
+    // The rate registers are the tester's measure of the last second, not counts: a clearing read
+    // leaves them measuring the traffic that still runs.
+    const bool rate = offset == kRxLineRate || offset == kRxPacketRate || offset == kTxLineRate || offset == kTxPacketRate;
+    if (!rate) value = 0;
     return low;
 }
 

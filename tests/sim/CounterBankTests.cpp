@@ -82,6 +82,10 @@ TEST_P(CounterBankTest, ClearImageReadsAnswerTheValueAndZeroIt) {
     EXPECT_EQ(ReadRegister(banks_->Base(1) + banks_->TrafficClearOffset() + CounterBanks::kTxPackets), 1234u);
     EXPECT_EQ(banks_->Get(1, CounterBanks::BlockA(5)), 0u);
     EXPECT_EQ(banks_->Get(1, CounterBanks::kTxPackets), 0u);
+    // A rate register is a measure of the last second, which a clearing read does not stop.
+    banks_->Set(1, CounterBanks::kTxLineRate, 5000);
+    EXPECT_EQ(ReadRegister(banks_->Base(1) + banks_->TrafficClearOffset() + CounterBanks::kTxLineRate), 5000u);
+    EXPECT_EQ(banks_->Get(1, CounterBanks::kTxLineRate), 5000u);
 }
 
 // Port A's clear addresses as the host sends them: the block's 42 words, and the traffic

@@ -135,8 +135,13 @@ TEST_F(CounterTest, AHostsReadAtACounterBlocksAddressLeavesTheCountersAndRates) 
     EXPECT_EQ(highestRate, 0u);
 }
 
-TEST_F(CounterTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
-    ASSERT_EQ(BVT_Write(0x40000000, 0xDD802001), 1);  // a Brevix-J's system ID
+// A write of the system ID register, general (`BVT_Write`) or sequential (`BVT_SeqW`, whose
+// echo the tester sends back as received): neither echo is a system ID.
+class SystemIdWriteTest : public CounterTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SystemIdWriteTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
+    const uint32_t brevixJ = 0xDD802001;  // a Brevix-J's system ID
+    ASSERT_EQ(GetParam() ? BVT_SeqW(1, 0x40000000, &brevixJ) : BVT_Write(0x40000000, brevixJ), 1);
     // The echo is handled before the reply of a later read.
     bench::HandledByTester();
     The().tester->Registers().Set(0x40000000, sim::SystemIdOf(1));
@@ -144,6 +149,27 @@ TEST_F(CounterTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsMap) {
     banks.Set(1, CounterBanks::BlockA(BREVIXC_COUNTER_VLAN), 4444);
     EXPECT_TRUE(PolledUntil(1, [](auto& s) { return s.counter[BREVIXC_COUNTER_VLAN] == 4444; }))
         << "the poller reads the first map's counters still";
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneralAndSequential, SystemIdWriteTest, testing::Bool());
+
+// The answered polls move while the tester answers, and stand still while it is silent though the
+// poller's rounds go on.
+TEST_F(CounterTest, AnsweredPollsStandStillWhileTheTesterIsSilent) {
+    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() - answered >= 2; }));
+    The().tester->SetSilent(true);
+    // A round begun before the silence may still be answered: from the next whole one on, none is.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
+    const uint32_t silent = BrevixC_ReadCounterAnsweredPolls();
+    const uint32_t later = BrevixC_ReadCounterPollRounds();
+    const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
+    const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+    The().tester->SetSilent(false);
+    ASSERT_TRUE(twoMore);
+    EXPECT_EQ(silent, afterwards);
+    EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != afterwards; }));
 }
 
 TEST_F(CounterTest, ClearWithoutAPortWritesTheTestersClearSwitchAndLeavesTheBlocks) {

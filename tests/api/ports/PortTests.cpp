@@ -209,17 +209,21 @@ TEST_F(PortTest, RxDiSwitchesBitZeroOfItsValueIntoThePortsPhyControlBit) {
     EXPECT_TRUE(bench::CommandsBesidesPolls().empty());
 }
 
-// A general reply whose pair has no read flag is the echo of a write: it repeats what the library
-// wrote and carries neither a link report nor a PHY result. Here the tester answers the library's
-// reads of both registers only after such an echo of the same register with a misleading value.
-TEST_F(PortTest, EchoesOfWritesAreNeitherLinkReportsNorPhyResults) {
-    const bench::Interception echoFirst([](const bench::Bytes& frame) {
+// The echo of a write repeats what the library or a host wrote and carries neither a link report
+// nor a PHY result: a general reply whose pair has no read flag, and every sequential write's
+// reply (the tester echoes a `BVT_SeqW` as received). Here the tester answers the library's reads
+// of both registers only after such an echo of the same register with a misleading value.
+class WriteEchoTest : public PortTest, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(WriteEchoTest, EchoesOfWritesAreNeitherLinkReportsNorPhyResults) {
+    const uint8_t echoCommand = GetParam();
+    const bench::Interception echoFirst([echoCommand](const bench::Bytes& frame) {
         const bool linkRead = frame[14] == 1 && bench::Get32(frame, 16) == 0x400000D4;
         const bool resultRead = frame[14] == 0 && bench::Get32(frame, 16) == kPhyResultRead;
         if (!linkRead && !resultRead) return false;
         // Both ports up at 10 Mbit/s half duplex; Port B's register 2 reading 0xBAD0.
-        The().tester->SendRaw(linkRead ? frames::Reply(0, 1, {0x400000D4, 0x0303})
-                                       : frames::Reply(0, 1, {0x400000DC, 1u << 21 | 2u << 16 | 0xBAD0}));
+        The().tester->SendRaw(linkRead ? frames::Reply(echoCommand, 1, {0x400000D4, 0x0303})
+                                       : frames::Reply(echoCommand, 1, {0x400000DC, 1u << 21 | 2u << 16 | 0xBAD0}));
         return false;
     });
 
@@ -236,6 +240,9 @@ TEST_F(PortTest, EchoesOfWritesAreNeitherLinkReportsNorPhyResults) {
     EXPECT_EQ(bench::Le16(results[0].bytes, 20), phys.Register(1, 2));
     EXPECT_EQ(bench::Messages(0x0400).size(), 1u) << "the echo before the link report made no message";
 }
+
+// 0: the general write's echo; 2: the sequential write's.
+INSTANTIATE_TEST_SUITE_P(GeneralAndSequential, WriteEchoTest, testing::Values(uint8_t(0), uint8_t(2)));
 
 TEST_F(PortTest, PhyReadAnsweredTakesOneResultReadAndReportsTheValue) {
     phys.SetRegister(1, 2, 0x0143);

@@ -176,7 +176,7 @@ TEST_F(ChartDataTest, APortWhoseCopyIsARoundLateDrawsNoSecondOfTwo) {
             BrevixC_PortCounters_T block{}, rates{};
             for (uint64_t& counter : block.counter) counter = polled[port];
             for (uint64_t& increase : rates.counter) increase = kFramesPerRound;
-            counters::FillDisplayRecord(block, rates, records[port]);
+            counters::FillDisplayRecord(block, rates, 0, records[port]);
             rounds[port] = tracker.RoundOf(port, block, rates, round);
         }
         AddChartSample(records[0].data(), records[1].data(), round, rounds);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace appbench;
 using namespace countertest;
@@ -139,6 +140,139 @@ TEST_F(CounterFollowTest, FlowControlRowShowsWhatApplySentToTheShownPortAndTheSh
     const auto cell = book.sheets[0].texts.find({counters::kFlowControlRow, 1});
     ASSERT_NE(book.sheets[0].texts.end(), cell);
     EXPECT_EQ(L"Disable", cell->second);
+}
+
+// The counter page's note as the screen shows it: its text while shown, empty while hidden.
+std::wstring ShownNote(CVorel_TAP_Test3Dlg& dialog) {
+    HWND note = ::GetDlgItem(dialog.portCounterWindow.GetSafeHwnd(), IDC_COUNTER_NOTE);
+    if (note == nullptr || !::IsWindowVisible(note)) return {};
+    return support::gui::WindowText(note);
+}
+
+// Whether a command frame of the tester's journal is a general write naming the register.
+bool WritesRegister(const sim::Bytes& frame, uint32_t address) {
+    if (frame.size() < 24 || frame[14] != 0) return false;
+    for (size_t at = 16; at + 8 <= frame.size() && at < 16 + 8 * size_t(frame[15]); at += 8) {
+        const uint32_t word = uint32_t(frame[at]) << 24 | uint32_t(frame[at + 1]) << 16 | uint32_t(frame[at + 2]) << 8 |
+                              frame[at + 3];
+        if (word == address) return true;
+    }
+    return false;
+}
+
+// A tester that stops answering while its wire stays up (the simulator's process ended): no loss
+// is reported, yet within seconds the page and the status say so in either language, the rates
+// read 0 and Reconnect is offered. Started again, Reconnect sends it its port configuration and
+// its counters move.
+TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUpAgain) {
+    StartBusyTester(4);
+    BoxAnswers boxes;
+    const xlstest::WorkFile file = xlstest::MakeWorkFile("not-answering.xls");
+    std::vector<sim::LoggedFrame> journal;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Row(dialog, counters::kLinkRow) == L"Link Up" && Row(dialog, counters::kRxPacketRateRow) != L"0";
+        }, kPatience));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        // The simulator ends: nothing answers on the wire, which stays up.
+        control_.reset();
+        demo_->Stop();
+        demo_.reset();
+        tester_.reset();
+        const std::wstring silentNote =
+            L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
+            L"back, press Reconnect.";
+        ASSERT_TRUE(PumpUntil([&] { return ShownNote(dialog) == silentNote; }, kPatience)) << ShownNote(dialog);
+        EXPECT_EQ(L"Not responding", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        EXPECT_EQ(L"Link Down", Row(dialog, counters::kLinkRow)) << "its last link report no longer holds";
+        EXPECT_EQ(L"n/a", Row(dialog, counters::kSpeedRow));
+        for (int row = 0; row < counters::kRowCount; ++row) {
+            if (IsRateRow(row)) EXPECT_EQ(L"0", Row(dialog, row)) << row;
+        }
+        EXPECT_EQ(0, boxes.CountWithText(L"The device is disconnected!")) << "no loss was reported";
+        {
+            support::gui::FileDialogAnswer answer(file.windowsPath);
+            ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_SAVE);
+            ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"Save completed !") == 1; }, kPatience));
+        }
+        ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
+        EXPECT_EQ(L"応答なし", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"装置が応答しません。")) << ShownNote(dialog);
+        ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
+        EXPECT_EQ(L"Not responding", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-not-answering");
+
+        // The simulator starts again; the program sees its answers and offers Reconnect.
+        StartBusyTester(4);
+        ASSERT_TRUE(PumpUntil([&] {
+            return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()) == L"Responding again";
+        }, kPatience));
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again: press Reconnect")) << ShownNote(dialog);
+        tester_->Device().ClearLog();
+        ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+        ASSERT_TRUE(
+            PumpUntil([&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatience));
+        EXPECT_EQ(L"Connected", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        EXPECT_EQ(L"", ShownNote(dialog));
+        // The counters move again: two refreshes that read more than the one before.
+        std::wstring last = Row(dialog, counters::kRxPacketRow);
+        int moves = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::wstring now = Row(dialog, counters::kRxPacketRow);
+            if (now != last && now != L"0") ++moves;
+            last = now;
+            return moves >= 2;
+        }, kPatience)) << testing::PrintToString(last);
+        journal = tester_->Device().Commands();
+    });
+    bool portA = false, portB = false;
+    for (const sim::LoggedFrame& frame : journal) {
+        portA = portA || WritesRegister(frame.bytes, 0x41000030);
+        portB = portB || WritesRegister(frame.bytes, 0x43000030);
+    }
+    EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
+    // The sheet saved meanwhile presents no rate as current.
+    const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
+    ASSERT_TRUE(book.error.empty()) << testing::PrintToString(book.error);
+    ASSERT_FALSE(book.sheets.empty());
+    for (int row = 0; row < counters::kRowCount; ++row) {
+        if (!IsRateRow(row)) continue;
+        const auto cell = book.sheets[0].texts.find({row, 1});
+        EXPECT_TRUE(cell != book.sheets[0].texts.end() && cell->second == L"0") << row;
+    }
+}
+
+// A tester that answers for a few seconds, then stops again before Reconnect: the page and the
+// status say again that it does not answer.
+TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnswering) {
+    StartBusyTester(4);
+    BoxAnswers boxes;
+    const std::wstring silentNote =
+        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
+        L"back, press Reconnect.";
+    const auto endSimulator = [&] {
+        control_.reset();
+        demo_->Stop();
+        demo_.reset();
+        tester_.reset();
+    };
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }, kPatience));
+        endSimulator();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        StartBusyTester(4);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        endSimulator();
+        EXPECT_TRUE(PumpUntil([&] { return status() == L"Not responding" && ShownNote(dialog) == silentNote; },
+                              kPatience))
+            << status() << " / " << ShownNote(dialog);
+        EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-silent-again");
+    });
 }
 
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:

@@ -21,17 +21,53 @@ TEST(RoundMbpsTest, HalfAMegabitRoundsUp) {
     EXPECT_EQ(4295u, RoundMbps(0xFFFFFFFFu));
 }
 
-TEST(ShownLineRateTest, TheWordHoldsUntilItCannotThenTheIncreaseTells) {
-    // 1500-byte frames at 1 Gbit/s: 82,237 a second; the word and the increase agree.
-    EXPECT_EQ(1000u, ShownLineRate(1000000000u, 82237ull * 1500, 82237));
-    // A word that holds is kept even where the second's increase differs (it is read at the poll).
-    EXPECT_EQ(700u, ShownLineRate(700000000u, 0, 0));
-    // 64-byte frames filling a 10G line: the word stops at its largest value.
-    EXPECT_EQ(10000u, ShownLineRate(0xFFFFFFFFu, 14880952ull * 64, 14880952));
-    // A word that wrapped past 2^32 reads low; the increase shows more than any word holds.
-    EXPECT_EQ(6000u, ShownLineRate(static_cast<uint32_t>(6000000000ull - 0x100000000ull), 6000000000ull / 8, 0));
+TEST(ShownLineRateTest, TheWordHoldsUntilItCannotThenTheFrameRateTells) {
+    // 1500-byte frames at 1 Gbit/s: 82,237 a second; the word holds it.
+    EXPECT_EQ(1000u, ShownLineRate(1000000000u, 82237, 1500, 1000));
+    // A word that holds is kept, whatever frame size the counters' increase gives.
+    EXPECT_EQ(700u, ShownLineRate(700000000u, 0, 0, 1000));
+    // 64-byte frames filling a 10G line: the word stops at its largest value; the frame rate and
+    // the frame size make the rate.
+    EXPECT_EQ(10000u, ShownLineRate(0xFFFFFFFFu, 14880952, 64, 10000));
+    // 1000-byte frames at 6 Gbit/s: the word saturated.
+    EXPECT_EQ(6000u, ShownLineRate(0xFFFFFFFFu, 6000000000ull / ((1000 + 20) * 8), 1000, 10000));
+    // A word below its largest value is the rate, whatever a mean frame size from increases of
+    // different seconds (one of two replies lost) would make of the frame rate.
+    EXPECT_EQ(3000u, ShownLineRate(3000000000u, 367647, 2000, 10000));
     // A saturated word over a quiet second: nothing moved.
-    EXPECT_EQ(0u, ShownLineRate(0xFFFFFFFFu, 0, 0));
+    EXPECT_EQ(0u, ShownLineRate(0xFFFFFFFFu, 0, 0, 10000));
+    // Never above the link's speed, nor above the fastest link when the link is not known.
+    EXPECT_EQ(1000u, ShownLineRate(0xFFFFFFFFu, 14880952, 64, 1000));
+    EXPECT_EQ(kFastestLinkMbps, ShownLineRate(0xFFFFFFFFu, 30000000, 64, 0));
+}
+
+// A poll's increase may cover several seconds (the first poll after a connect, after a download,
+// after a lost reply): the row shows the tester's second all the same.
+TEST(FillDisplayRecordTest, AnIncreaseOfSeveralSecondsShowsTheTestersSecond) {
+    constexpr uint64_t kFrames = 980392;  // 1000-byte frames at 8 Gbit/s
+    constexpr uint64_t kLinkMbps = 10000;
+    for (uint64_t seconds : {1ull, 2ull, 3ull, 600ull}) {
+        BrevixC_PortCounters_T block{}, rates{};
+        block.txLineRate = block.rxLineRate = 0xFFFFFFFFu;
+        block.txPacketRate = block.rxPacketRate = kFrames;
+        rates.txPackets = rates.counter[BREVIXC_COUNTER_RX_PACKETS] = kFrames * seconds;
+        rates.txBytes = rates.rxBytes = kFrames * seconds * 1000;
+        block.txPackets = block.counter[BREVIXC_COUNTER_RX_PACKETS] = rates.txPackets;
+        block.txBytes = block.rxBytes = rates.txBytes;
+        DisplayRecord record{};
+        FillDisplayRecord(block, rates, kLinkMbps, record);
+        EXPECT_EQ(8000u, record[kTxLineRateRow]) << seconds;
+        EXPECT_EQ(8000u, record[kRxLineRateRow]) << seconds;
+    }
+    // 3 Gbit/s, which the word holds, with a lost reply: the increase is two seconds'.
+    BrevixC_PortCounters_T block{}, rates{};
+    block.txLineRate = 3000000000u;
+    block.txPacketRate = 367647;
+    rates.txPackets = 2 * 367647;
+    rates.txBytes = rates.txPackets * 1000;
+    DisplayRecord record{};
+    FillDisplayRecord(block, rates, kLinkMbps, record);
+    EXPECT_EQ(3000u, record[kTxLineRateRow]);
 }
 
 TEST(GroupThousandsTest, GroupsOfThreeFromTheRight) {

@@ -4,7 +4,9 @@
 // holds the once-a-second refresh stopped whatever Update says, until it ends, and the page says so
 // meanwhile; after a download through the registers the page says that the counters are no longer
 // read until a Reconnect; frames of the network under test that read like the library's messages
-// leave such a download running.
+// leave such a download running; pollers the library holds without the program knowing are no
+// silence.
+#include "BrevixCFlash.h"
 #include "BrevixCPorts.h"
 #include "capture/CaptureIds.h"
 #include "charts/ChartData.h"
@@ -184,6 +186,88 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
         ASSERT_TRUE(support::gui::PumpUntil(
             [&] { return support::gui::IsEnabled(capture.GetSafeHwnd(), IDC_CAPTURE_START); }, kPatienceMs));
     });
+}
+
+// A Brevix-H on its 10G link with 3 Gbit/s arriving at Port A (1000-byte frames) through a USB FPGA
+// download, which holds the counter pollers while it runs: the first poll after it counts the
+// whole download's frames, and every refresh after it still reads the tester's second.
+TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond) {
+    sim::FullTester& tester = StartTester(3);
+    tester.Counters().SetIncoming(0, 3e9 / ((1000 + 20) * 8), 1000);
+    ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 200000);
+    BoxAnswers boxes;
+    std::vector<std::wstring> rates;
+    DWORD took = 0;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+        Click(panel, IDC_UPGRADE_BROWSE);
+        support::gui::PumpPending();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        const DWORD started = ::GetTickCount();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 4 * kPatienceMs));
+        took = ::GetTickCount() - started;
+        ASSERT_TRUE(tester.Usb()->FpgaComplete());
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        // The rate row at each of the next five refreshes.
+        const int until = charts::chartData.samples + 5;
+        int seen = charts::chartData.samples;
+        ASSERT_TRUE(support::gui::PumpUntil([&] {
+            if (charts::chartData.samples != seen) {
+                seen = charts::chartData.samples;
+                rates.push_back(Row(dialog, counters::kRxLineRateRow));
+            }
+            return seen >= until;
+        }, 2 * kPatienceMs));
+    });
+    EXPECT_LE(2000u, took) << "the pollers rested long enough for the first poll to count more than a second";
+    ASSERT_EQ(5u, rates.size());
+    for (const std::wstring& rate : rates) EXPECT_TRUE(rate == L"2,999" || rate == L"3,000") << testing::PrintToString(rate);
+}
+
+// A USB FPGA download the program did not start (another host of the library's) holds the pollers
+// for longer than the silence the page waits for: the library sends no round meanwhile, so the
+// tester is never said not to answer, and the counters move again once the download has ended.
+TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSilence) {
+    sim::FullTester& tester = StartTester(3);
+    tester.Counters().SetIncoming(0, 3e9 / ((1000 + 20) * 8), 1000);
+    const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", support::PofImage(600000));
+    BoxAnswers boxes;
+    std::vector<std::wstring> statuses;
+    DWORD took = 0;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog&) {
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
+                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
+        const DWORD started = ::GetTickCount();
+        ASSERT_EQ(1, BrevixC_SYS_DownloadFPGAW(image.c_str(), 0));
+        const auto noteStatus = [&] {
+            const std::wstring status = support::gui::WindowText(dialog.connectionText.GetSafeHwnd());
+            if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+        };
+        ASSERT_TRUE(support::gui::PumpUntil([&] {
+            noteStatus();
+            return tester.Usb()->FpgaComplete();
+        }, 8 * kPatienceMs));
+        took = ::GetTickCount() - started;
+        // Counters that move again are the marker that the watch has seen the pollers run again.
+        std::wstring last = Row(dialog, counters::kRxPacketRow);
+        int moves = 0;
+        EXPECT_TRUE(support::gui::PumpUntil([&] {
+            noteStatus();
+            const std::wstring now = Row(dialog, counters::kRxPacketRow);
+            if (now != last) ++moves;
+            last = now;
+            return moves >= 3;
+        }, 2 * kPatienceMs));
+    });
+    EXPECT_LE(DWORD(CCounterWindow::kSilentSeconds + 2) * 1000, took) << "the download outlasted the silence's wait";
+    EXPECT_EQ(std::vector<std::wstring>{L"Connected"}, statuses);
 }
 
 // With its USB unit unplugged a Brevix-H refuses the FPGA download; once its failure box is answered
