@@ -137,6 +137,25 @@ TEST_F(FpgaExportTest, AnEraseThatCannotBeSentFailsTheDownloadWithTheOldImageKep
     EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
 }
 
+// A terminate asked just after the start, while the erase's write enable is still being tried,
+// comes before the erase: the old image stays, no page is programmed and the host hears a failure.
+TEST_F(FpgaExportTest, ATerminateJustAfterTheStartKeepsTheOldImage) {
+    const Bytes old = PofImage(3000);
+    chip_.Flash().Load(0, old);
+    chip_.FailIoControls(kSpiTransaction, 999);  // the write enable takes its last try but one
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(6000)).c_str(), 0), 1);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGA_Terminate(), 1);
+    const HostMessage failed =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, support::kPatience);
+    ASSERT_FALSE(failed.bytes.empty()) << "the failure is reported";
+    EXPECT_EQ(recorder_.OfType(0x0F00).size(), 1u) << "no erase wait, no page";
+    EXPECT_FALSE(ChipErased());
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
+}
+
 // BrevixC_SYS_TerminateProcess ends a running download worker: once it returns no download thread
 // runs and no message of that download comes, and a download after it starts.
 TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
@@ -150,6 +169,7 @@ TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
     BrevixC_SYS_TerminateProcess();
     EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0) << "the worker ended before the terminate returned";
     const size_t heard = recorder_.OfType(0x0F00).size();
+    ASSERT_GT(heard, 0u);
     EXPECT_TRUE(IsStatus(recorder_.OfType(0x0F00).back(), 1, 0)) << "its last word is the failure";
 
     // The next download is not refused; its first erase message is the marker that the old
