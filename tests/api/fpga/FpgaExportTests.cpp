@@ -105,6 +105,22 @@ TEST_F(FpgaExportTest, ImagesCutShortAreRefusedWithOneBoxBeforeAnythingIsErased)
     EXPECT_TRUE(recorder_.Messages().empty()) << "no register write, no status message";
 }
 
+// A cut file is refused before the flash is opened: a flash that cannot be initialised adds no
+// second box to its refusal.
+TEST_F(FpgaExportTest, ACutFileIsRefusedBeforeTheFlashIsOpened) {
+    chip_.FailGpioWrites(true);
+    const Bytes whole = PofImage(5000);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(Bytes(whole.begin(), whole.begin() + 1000)).c_str(), 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience));
+    // The marker that no other box is coming: a refusal of a missing file, after it.
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(L"C:\\no\\such\\image.pof", 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, L"FPGA image incomplete!");
+    EXPECT_EQ(boxes_.Boxes()[1].text, L"Can not open FPGA file!");
+    EXPECT_FALSE(ChipErased());
+}
+
 // The USB unit gets no empty window either: the preparation refuses it, and so does the hand-over.
 TEST_F(FpgaExportTest, AnEmptyWindowIsRefusedForTheUsbUnits) {
     BVX_Machine_ID = 3;
