@@ -119,7 +119,7 @@ bool FlashCommands::InsistOnWriteEnable() {
     return true;
 }
 
-bool FlashCommands::ChipErase() { return StartChipErase() && PollChipErase(); }
+bool FlashCommands::ChipErase() { return StartChipErase() && PollChipErase() == spiflash::EraseStatus::Finished; }
 
 bool FlashCommands::StartChipErase() {
     if (!InsistOnWriteEnable()) return false;
@@ -127,7 +127,10 @@ bool FlashCommands::StartChipErase() {
     return transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0);
 }
 
-bool FlashCommands::PollChipErase() { return PollErase(kChipErasePollMs); }
+spiflash::EraseStatus FlashCommands::PollChipErase() {
+    return spiflash::PollEraseOutcome([this](uint8_t* status) { return ReadStatus(status); },
+                                      [this] { clock_.WaitMs(kChipErasePollMs); });
+}
 
 bool FlashCommands::PollErase(uint32_t pauseMs) {
     return spiflash::PollEraseStatus([this](uint8_t* status) { return ReadStatus(status); },

@@ -42,9 +42,10 @@ public:
     bool ChipErase();
     // The chip erase's command after its write enable (tried again as a page program's is): false
     // when it could not be sent, and the flash holds what it held. PollChipErase then reads the
-    // status until the erase ends.
+    // status until the erase ends: Finished, Failed when the part says the erase failed, Busy
+    // when it is still busy after every reading or a reading failed.
     bool StartChipErase();
-    bool PollChipErase();
+    spiflash::EraseStatus PollChipErase();
 
 private:
     // Reads the status register until an erase ends, pausing between reads: true when it

@@ -124,11 +124,11 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     uint8_t status = 0;
     if (!flash.ReadStatus(&status)) return false;
     progress.Send(kPhaseErasing, 0);
-    // The erase runs on in the flash after the command: the fixed wait covers it, whatever the
-    // erase's own polling reported. An erase that never went out leaves the old image, which
-    // programming would spoil: the download fails with nothing written.
+    // The erase runs on in the flash after the command: the fixed wait covers an erase still busy
+    // when its polling ended. An erase that never went out, or that the part says failed, leaves
+    // flash that programming would spoil: the download fails with no page programmed.
     if (!flash.StartChipErase()) return false;
-    flash.PollChipErase();
+    if (flash.PollChipErase() == spiflash::EraseStatus::Failed) return false;
     if (transport.DriverGone()) return false;
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {
         clock.WaitMs(1000);

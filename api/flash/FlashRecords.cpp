@@ -56,20 +56,25 @@ EraseStatus InterpretEraseStatus(uint8_t status) {
 }
 
 bool PollEraseStatus(const std::function<bool(uint8_t* status)>& readStatus, const std::function<void()>& pause) {
+    return PollEraseOutcome(readStatus, pause) == EraseStatus::Finished;
+}
+
+EraseStatus PollEraseOutcome(const std::function<bool(uint8_t* status)>& readStatus,
+                             const std::function<void()>& pause) {
     for (int poll = 0; poll < kErasePolls; ++poll) {
         uint8_t status = 0;
-        if (!readStatus(&status)) return false;
+        if (!readStatus(&status)) return EraseStatus::Busy;
         switch (InterpretEraseStatus(status)) {
         case EraseStatus::Finished:
-            return true;
+            return EraseStatus::Finished;
         case EraseStatus::Failed:
-            return false;
+            return EraseStatus::Failed;
         case EraseStatus::Busy:
             pause();
             break;
         }
     }
-    return false;
+    return EraseStatus::Busy;
 }
 
 }  // namespace spiflash

@@ -79,5 +79,9 @@ EraseStatus InterpretEraseStatus(uint8_t status);
 // Reads the status register until an erase ends, pausing after each busy reading: true when it
 // finished, false when it failed, a read failed or kErasePolls readings found it still busy.
 bool PollEraseStatus(const std::function<bool(uint8_t* status)>& readStatus, const std::function<void()>& pause);
+// The same polling, telling why it ended: Finished, Failed when the part said so, Busy when every
+// reading found it busy or a read failed.
+EraseStatus PollEraseOutcome(const std::function<bool(uint8_t* status)>& readStatus,
+                             const std::function<void()>& pause);
 
 }  // namespace spiflash

@@ -21,6 +21,8 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
     uint32_t lastReport = host.Ticks();
     if (host.DeviceLost()) return FpgaDownloadEnd::Stopped;
 
+    // A terminate asked as the download started comes before the erase: the old image stays.
+    if (host.TerminateRequested()) return Fail(host);
     // The chip erase runs on in the flash after the command: the minute covers it, whatever the
     // erase's own polling reported. An erase that never went out leaves the old image, which
     // programming would spoil: the download fails with nothing written.
@@ -55,6 +57,8 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
         }
         if (programmed) ++page;
     }
+    // The last page is in the flash only once the part has finished programming it.
+    if (!host.ProgrammingEnded()) return Fail(host);
     host.LogStatus(kFpgaFinished, 100);
     host.SendStatus(kFpgaFinished, 100);
     host.LogStatus(kFpgaPassed, 100);

@@ -32,10 +32,15 @@ public:
     virtual bool FlashInitialised() = 0;
     virtual bool DeviceLost() = 0;
     virtual bool TerminateRequested() = 0;
-    // Sends the chip erase and polls it: false only when the erase could not be sent, so that
-    // the flash still holds its old image. An erase still busy is the erase wait's business.
+    // Sends the chip erase and polls it: false only when the erase could not be sent, or a
+    // terminate came before it went out, so that the flash still holds its old image. An erase
+    // still busy is the erase wait's business.
     virtual bool ChipErase() = 0;
+    // Programs a page once the part is idle; the first page waits out an erase still running.
     virtual bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) = 0;
+    // After the last page: true once the part is idle, so that its page is in the flash; false
+    // when it stays busy.
+    virtual bool ProgrammingEnded() = 0;
     // The debug-log line that precedes a status message, and the message itself.
     virtual void LogStatus(uint16_t status, uint16_t value) = 0;
     virtual void SendStatus(uint16_t status, uint16_t value) = 0;
@@ -49,7 +54,7 @@ struct FpgaJob {
 
 enum class FpgaDownloadEnd {
     Passed,   // every page programmed; (0, 100) and (6, 100) sent
-    Failed,   // terminated, the erase not sent or a page kept failing; (1, 0) sent
+    Failed,   // terminated, the erase not sent, a page kept failing or the last one did not end; (1, 0) sent
     Stopped,  // the flash was never initialised, or the tester was lost: nothing more is sent
 };
 

@@ -22,6 +22,8 @@ namespace capi {
 namespace {
 
 constexpr DWORD kWorkerStopMs = 15000;
+// How often a worker waiting for its go-ahead looks at the terminate.
+constexpr int kGoAheadStepMs = 20;
 
 // The tester is told that its FPGA is about to be rewritten, once the image is on its way.
 void AnnounceFpgaUpdate() {
@@ -54,14 +56,19 @@ public:
     bool TerminateRequested() override { return terminate_; }
     bool ChipErase() override {
         FlashLayer& flash = FlashLayer::Instance();
-        if (!flash.StartChipErase()) return false;
+        if (!flash.StartChipErase([this] { return terminate_.load(); })) return false;
         flash.PollChipErase();
         return true;
     }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
         FlashLayer& flash = FlashLayer::Instance();
-        return flash.WaitWhileBusy() && flash.PageProgram(page, data, length);
+        // The chip erase may run on past the fixed minute: the first page gives it the erase's
+        // own budget again, and a terminate still ends the wait.
+        const int polls = page == 0 ? FlashLayer::kEraseBusyPolls : FlashLayer::kPageBusyPolls;
+        return flash.WaitWhileBusy(polls, [this] { return terminate_.load(); }) &&
+               flash.PageProgram(page, data, length);
     }
+    bool ProgrammingEnded() override { return FlashLayer::Instance().WaitWhileBusy(FlashLayer::kPageBusyPolls); }
     void LogStatus(uint16_t status, uint16_t value) override { LogFpgaStatus(status, value); }
     void SendStatus(uint16_t status, uint16_t value) override { SendFpgaStatus(status, value); }
 
@@ -88,19 +95,20 @@ int FpgaDownloader::Download(std::FILE* file) {
     std::vector<uint8_t> image;
     if (!hostio::ReadWholeFile(file, &image)) return 0;
 
+    // A file cut short would leave the tester with a fragment of an image: refused before the
+    // flash is opened (so its box is the only one), the tester told or anything erased or sent.
+    fpgaimage::Window window;
+    const fpgaimage::Preparation prepared = fpgaimage::PrepareImage(image, &window);
+    if (prepared == fpgaimage::Preparation::Cut) {
+        ShowFlashBox(fpgaimage::kIncompleteImageText, "Error");
+        return 0;
+    }
+
     FlashLayer& flash = FlashLayer::Instance();
     if (!flash.IsOpen() && !UsbUnitPresent() && !flash.Init()) ShowFlashBox("eeprom init fail!", "Error");
 
-    fpgaimage::Window window;
-    const fpgaimage::Preparation prepared = fpgaimage::PrepareImage(image, &window);
     if (prepared == fpgaimage::Preparation::NotAnImage) {
         ShowFlashBox("Image format unkown!", "Error");
-        return 0;
-    }
-    // A file cut short would leave the tester with a fragment of an image: refused before the
-    // tester is told, before anything is erased or sent.
-    if (prepared == fpgaimage::Preparation::Cut) {
-        ShowFlashBox(fpgaimage::kIncompleteImageText, "Error");
         return 0;
     }
 
@@ -142,12 +150,24 @@ int FpgaDownloader::Download(std::FILE* file) {
 
     // The worker is started first and holds back until the pollers have stopped, so that a worker
     // that cannot start is a refusal too. The stop joins the pollers, which only the host's
-    // thread may do.
+    // thread may do. The register write and the stop may dispatch the host's window messages, and
+    // one of them may end the connection: the held-back worker watches the terminate meanwhile,
+    // so that the end's join finds it ending. It runs only when the hand-over completed: a
+    // hand-over cut by an exception breaks the promise, and the worker then ends untouched.
     std::promise<void> pollersStopped;
     FpgaJob job{std::move(image), window};
     const bool started = worker_.Start(
         L"FpgaDownloadThread", [this, job = std::move(job), go = pollersStopped.get_future().share()] {
-            go.wait();
+            // A terminate before the go-ahead ends the download at its look before the erase.
+            while (go.wait_for(std::chrono::milliseconds(kGoAheadStepMs)) != std::future_status::ready)
+                if (terminate_) break;
+            if (go.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+                try {
+                    go.get();
+                } catch (const std::future_error&) {
+                    return;  // the hand-over failed, and the export did not report a start
+                }
+            }
             LibraryDownloadHost host(terminate_);
             RunFpgaDownload(job, host);
         });

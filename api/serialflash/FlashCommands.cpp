@@ -20,7 +20,6 @@ using spiflash::kWriteEnableRetryMs;
 constexpr int kChipEraseWriteEnableTries = 1000;
 // A page program takes a few milliseconds at most: a part busy for longer than these reads is
 // not taking pages.
-constexpr int kBusyPolls = 100;
 constexpr uint32_t kBusyPollMs = 1;
 
 }  // namespace
@@ -99,10 +98,12 @@ bool FlashLayer::SectorErase(uint8_t sector) {
 // failure here, only one more busy reading.
 bool FlashLayer::ChipErase() { return StartChipErase() && PollChipErase(); }
 
-bool FlashLayer::StartChipErase() {
+bool FlashLayer::StartChipErase(const std::function<bool()>& stop) {
     int tries = 0;
     while (!WriteEnable())
-        if (++tries == kChipEraseWriteEnableTries || DeviceLost()) return false;
+        if (++tries == kChipEraseWriteEnableTries || DeviceLost() || (stop && stop())) return false;
+    // The last moment at which the old image can still be kept.
+    if (stop && stop()) return false;
     const uint8_t command = spiflash::kOpChipErase;
     return SpiTransact(Direction::Write, &command, 1, nullptr, 0);
 }
@@ -145,12 +146,12 @@ bool FlashLayer::PageProgram(uint16_t page, const uint8_t* data, uint16_t length
     return true;
 }
 
-bool FlashLayer::WaitWhileBusy() {
-    for (int poll = 0; poll < kBusyPolls; ++poll) {
+bool FlashLayer::WaitWhileBusy(int polls, const std::function<bool()>& stop) {
+    for (int poll = 0; poll < polls; ++poll) {
         if (poll > 0) PumpWait(kBusyPollMs);
         uint8_t status = 0;
         if (ReadStatus(&status) && !(status & spiflash::kStatusBusyBit)) return true;
-        if (DeviceLost()) return false;
+        if (DeviceLost() || (stop && stop())) return false;
     }
     return false;
 }

@@ -15,6 +15,7 @@
 #include <wrl/client.h>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 
 namespace capi {
@@ -40,9 +41,10 @@ public:
     bool ReadId(uint8_t* manufacturer, uint8_t* memoryType, uint8_t* capacity);
     bool SectorErase(uint8_t sector);
     bool ChipErase();
-    // The chip erase's command, after its write enable: false when it could not be sent (the
-    // flash then holds what it held). PollChipErase then reads the status until the erase ends.
-    bool StartChipErase();
+    // The chip erase's command, after its write enable: false when it could not be sent, or
+    // `stop` said so before it went out (the flash then holds what it held). PollChipErase then
+    // reads the status until the erase ends.
+    bool StartChipErase(const std::function<bool()>& stop = nullptr);
     bool PollChipErase();
     bool Read(uint8_t* buffer, uint32_t address, uint16_t length);
     bool FastRead(uint8_t* buffer, uint32_t address, uint16_t length);
@@ -59,10 +61,15 @@ public:
     bool SpiTransact(spiflash::Direction direction, const uint8_t* command, uint32_t commandLength, uint8_t* data,
                      uint32_t dataLength);
 
-    // Reads the status until the part is no longer busy, a bounded number of times: false when
-    // it stays busy through every read, or no read is answered. The download runs it before each
-    // page: a part still busy with the last page ignores the write enable, and then the page.
-    bool WaitWhileBusy();
+    // Reads the status until the part is no longer busy, up to `polls` reads about a millisecond
+    // apart: false when it stays busy through every read, no read is answered, the tester is lost
+    // or `stop` says so. The download runs it before each page (a part still busy with the last
+    // page ignores the write enable, and then the page) and after the last one. A page program
+    // takes a few milliseconds: kPageBusyPolls. Before the first page a chip erase may still run
+    // past the download's fixed minute: kEraseBusyPolls, the erase's own budget again.
+    static constexpr int kPageBusyPolls = 100;
+    static constexpr int kEraseBusyPolls = 60000;
+    bool WaitWhileBusy(int polls, const std::function<bool()>& stop = nullptr);
 
 private:
     FlashLayer() = default;

@@ -66,7 +66,10 @@ public:
     }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
         capi::FlashLayer& flash = capi::FlashLayer::Instance();
-        return flash.WaitWhileBusy() && flash.PageProgram(page, data, length);
+        return flash.WaitWhileBusy(capi::FlashLayer::kPageBusyPolls) && flash.PageProgram(page, data, length);
+    }
+    bool ProgrammingEnded() override {
+        return capi::FlashLayer::Instance().WaitWhileBusy(capi::FlashLayer::kPageBusyPolls);
     }
 };
 
@@ -94,6 +97,7 @@ double LayerAlone(const capi::FpgaJob& job, double* pausesMs) {
         *pausesMs += MillisecondsSince(pause);
         position += length;
     }
+    LayerTransaction(Direction::Read, &status, 1, nullptr, 1);  // the last page has ended
     return MillisecondsSince(start);
 }
 

@@ -41,10 +41,17 @@ void SerialFlash::StartEraseLocked(Clock::time_point now, std::chrono::microseco
     busyReadsLeft_ = eraseBusyReads_;
 }
 
+void SerialFlash::SettleLocked() const {
+    if (!pending_ || Clock::now() < busyUntil_) return;
+    std::copy(pending_->cells.begin(), pending_->cells.end(), memory_.begin() + pending_->page);
+    pending_.reset();
+}
+
 Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t readLength) {
     Bytes out(readLength, 0xFF);
     if (command.empty()) return out;
     std::lock_guard<std::mutex> guard(lock_);
+    SettleLocked();
     const uint8_t opcode = command[0];
     if (opcode == kReadStatus) {
         std::fill(out.begin(), out.end(), TakeStatusLocked());  // the part repeats the status byte
@@ -87,11 +94,14 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
             break;
         }
         // More than a page: only the last 256 bytes stay, and the address wraps within the page.
+        // The cells change when the program time has passed, not before.
         const size_t skip = data.size() > kPageSize ? data.size() - kPageSize : 0;
-        for (size_t i = skip; i < data.size(); ++i)
-            memory_[page + (address % kPageSize + i - skip) % kPageSize] &= data[i];
+        Bytes cells = Bytes(memory_.begin() + page, memory_.begin() + page + kPageSize);
+        for (size_t i = skip; i < data.size(); ++i) cells[(address % kPageSize + i - skip) % kPageSize] &= data[i];
         ++pagePrograms_;
         busyUntil_ = now + busyTimes_.pageProgram;
+        pending_ = Pending{page, std::move(cells)};
+        SettleLocked();
         break;
     }
     case kSectorErase: {
@@ -139,6 +149,7 @@ void SerialFlash::ForceStatus(std::optional<uint8_t> status) {
 
 Bytes SerialFlash::Contents(size_t address, size_t length) const {
     std::lock_guard<std::mutex> guard(lock_);
+    SettleLocked();
     Bytes out;
     for (size_t i = 0; i < length; ++i) out.push_back(memory_[(address + i) % kSize]);
     return out;
@@ -146,6 +157,7 @@ Bytes SerialFlash::Contents(size_t address, size_t length) const {
 
 void SerialFlash::Load(size_t address, const Bytes& bytes) {
     std::lock_guard<std::mutex> guard(lock_);
+    SettleLocked();
     for (size_t i = 0; i < bytes.size(); ++i) memory_[(address + i) % kSize] = bytes[i];
 }
 

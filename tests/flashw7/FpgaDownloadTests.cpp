@@ -140,6 +140,21 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
     EXPECT_TRUE(passed);
 }
 
+// A part that answers the erase's polling with its failed status (3): the download stops before the
+// first page and reports the failure; an erase still busy when the polling ends goes on as before.
+TEST_F(FpgaDownloadTest, AnEraseThePartReportsFailedStopsBeforeTheFirstPage) {
+    chip_.Flash().Load(0, PofImage(2000));
+    chip_.Flash().ForceStatus(3);
+    EXPECT_FALSE(Download(PofImage(5000)));
+    chip_.Flash().ForceStatus(std::nullopt);
+    EXPECT_EQ(chip_.Flash().Erases(), 1u);
+    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+    EXPECT_TRUE(window_.Phase(1).empty()) << "no programming";
+    ASSERT_FALSE(window_.Messages().empty());
+    EXPECT_EQ(window_.Messages().back().phase, 0u) << "it ended in the erase";
+}
+
 // Another program on the desktop with a window of the host's title, above the host's own (a second
 // copy of the host): the progress still reaches the window of the process that downloads.
 TEST_F(FpgaDownloadTest, ProgressGoesToTheCallingProgramsWindowOfTheTitle) {

@@ -4,6 +4,8 @@
 // write-enable latch, which each of them clears. While an operation is busy the status register
 // reads 1 and every other command is ignored, as on the part itself.
 //
+// A page program's cells change only once its program time has passed, as on the part.
+//
 // Status values the host interprets: 0 (or 4) idle, 3 failed, anything else busy.
 
 #include "sim/Link.h"
@@ -58,12 +60,20 @@ public:
 private:
     bool BusyLocked() const { return busyReadsLeft_ > 0 || Clock::now() < busyUntil_; }
     uint8_t TakeStatusLocked();
+    // Stores the page being programmed once its program time has passed.
+    void SettleLocked() const;
     void StartEraseLocked(Clock::time_point now, std::chrono::microseconds busyTime);
     static size_t Address(const Bytes& command);
 
     // Everything below is guarded by lock_: the driver's pipe threads and tests touch it.
     mutable std::mutex lock_;
-    Bytes memory_;
+    struct Pending {
+        size_t page;  // its first address
+        Bytes cells;  // the page as it will read once programmed
+    };
+    // Settled by the readers too, hence mutable.
+    mutable Bytes memory_;
+    mutable std::optional<Pending> pending_;
     uint8_t id_[3] = {0x20, 0x20, 0x15};
     bool writeEnabled_ = false;
     uint8_t protection_ = 0;  // status bits 2-7, as last written

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -28,6 +29,7 @@ public:
     bool lost = false;
     bool terminate = false;
     bool eraseSent = true;
+    bool lastPageEnds = true;  // the part goes idle after the last page
     // Decides each program call's result; may also set the flags.
     std::function<bool(uint16_t page, int call)> program = [](uint16_t, int) { return true; };
     std::function<void(int wait)> onWait = [](int) {};
@@ -59,6 +61,10 @@ public:
         programmed.emplace_back(page, Bytes(data, data + length));
         now += pageCostMs;
         return program(page, int(programmed.size()));
+    }
+    bool ProgrammingEnded() override {
+        trail.push_back("ended");
+        return lastPageEnds;
     }
     void LogStatus(uint16_t status, uint16_t value) override {
         trail.push_back("log");
@@ -120,6 +126,36 @@ TEST(FpgaDownloadWorker, AnEraseThatWasNotSentFailsAtOnceWithoutAPage) {
     EXPECT_TRUE(host.waits.empty()) << "no erase minute";
     EXPECT_EQ(host.sent, (std::vector<Status>{{1, 0}}));
     EXPECT_EQ(host.logged, host.sent);
+}
+
+// The last page is in the flash only once the part has ended it: the pass waits for that, and a
+// part that stays busy fails the download.
+TEST(FpgaDownloadWorker, ThePassComesOnlyOnceTheLastPageHasEnded) {
+    ScriptedHost ends;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), ends), FpgaDownloadEnd::Passed);
+    const auto ended = std::find(ends.trail.begin(), ends.trail.end(), "ended");
+    ASSERT_NE(ended, ends.trail.end());
+    EXPECT_EQ(std::vector<std::string>(ended - 1, ends.trail.end()),
+              (std::vector<std::string>{"program", "ended", "log", "send", "log", "send"}));
+
+    ScriptedHost staysBusy;
+    staysBusy.lastPageEnds = false;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), staysBusy), FpgaDownloadEnd::Failed);
+    EXPECT_EQ(staysBusy.programmed.size(), 4u);
+    EXPECT_EQ(staysBusy.sent.back(), (Status{1, 0}));
+    EXPECT_EQ(std::count(staysBusy.sent.begin(), staysBusy.sent.end(), Status{6, 100}), 0);
+    EXPECT_EQ(std::count(staysBusy.sent.begin(), staysBusy.sent.end(), Status{0, 100}), 0);
+}
+
+// A terminate asked as the download starts comes before the erase: the old image stays.
+TEST(FpgaDownloadWorker, ATerminateBeforeTheEraseKeepsTheOldImage) {
+    ScriptedHost host;
+    host.terminate = true;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
+    EXPECT_FALSE(host.erased);
+    EXPECT_EQ(std::count(host.trail.begin(), host.trail.end(), "erase"), 0);
+    EXPECT_TRUE(host.programmed.empty());
+    EXPECT_EQ(host.sent, (std::vector<Status>{{1, 0}}));
 }
 
 TEST(FpgaDownloadWorker, ProgressIsThrottledToOnceASecondAndNeverReaches100) {

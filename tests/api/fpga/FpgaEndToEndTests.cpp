@@ -1,7 +1,7 @@
 // One whole FPGA download through the DLL against the simulated chip driver, with the real minute
-// of erase wait and a flash that takes 3 ms to program a page: the flash ends up holding the
-// bit-reversed data window, and the host hears the status messages in their order and at their
-// pace.
+// of erase wait, a chip erase that runs on past it and a flash that takes 5 ms to program a page:
+// the flash ends up holding the bit-reversed data window, its last page already there when the
+// pass is heard, and the host hears the status messages in their order and at their pace.
 
 #include "fpga/FpgaDownloadFixture.h"
 
@@ -10,6 +10,17 @@ namespace {
 using namespace download;
 
 using FpgaEndToEndTest = DownloadTest;
+
+// The flash and the place of the last page, and what that page held when the pass was heard.
+sim::SerialFlash* watchedFlash = nullptr;
+size_t lastPageAt = 0, lastPageLength = 0;
+sim::Bytes lastPageAtPass;
+
+void WINAPI ReadLastPageAtPass(const uint8_t* message, int32_t length, uint32_t seconds, uint32_t microseconds) {
+    if (length >= 22 && message[14] == 0x0F && message[15] == 0x00 && message[18] == 6 && watchedFlash)
+        lastPageAtPass = watchedFlash->Contents(lastPageAt, lastPageLength);
+    CallbackRecorder::Callback(message, length, seconds, microseconds);
+}
 
 TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     // A header, then the data: a run of 16 bytes 0xFF and 3000 bytes of pattern, 0xFF up to the end
@@ -22,15 +33,24 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     constexpr uint16_t kPages = 3584;
     const std::wstring path = WriteTempFile(file);
 
-    // The part is busy for 3 ms after each page: a write enable sent meanwhile is ignored, and so
-    // would be the page after it.
-    chip_.Flash().SetBusyTimes({std::chrono::milliseconds(3), {}, {}});
+    // The part is busy for 5 ms after each page: a write enable sent meanwhile is ignored, and so
+    // would be the page after it; the page's cells change only at the end of that time. The chip
+    // erase is still busy when the minute ends: its polling and a first page's ordinary status
+    // reads run out before it does.
+    chip_.Flash().SetBusyTimes({std::chrono::milliseconds(5), {}, {}});
     chip_.Flash().Load(0, Bytes(window.size() + 8192, 0x00));
-    chip_.Flash().SetEraseBusyReads(20);
+    chip_.Flash().SetEraseBusyReads(2500);
+    watchedFlash = &chip_.Flash();
+    lastPageAt = 256 * (kPages - 1);
+    lastPageLength = 250;
+    lastPageAtPass.clear();
+    BrevixC_SYS_Init(&ReadLastPageAtPass, 0);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
-    const HostMessage passed =
-        recorder_.WaitFor([](const HostMessage& m) { return m.Type() == 0x0F00 && Word(m, 18) == 6; }, 200s);
-    ASSERT_FALSE(passed.bytes.empty());
+    const HostMessage ended = recorder_.WaitFor(
+        [](const HostMessage& m) { return m.Type() == 0x0F00 && (Word(m, 18) == 6 || Word(m, 18) == 1); }, 200s);
+    watchedFlash = nullptr;
+    ASSERT_FALSE(ended.bytes.empty());
+    ASSERT_EQ(Word(ended, 18), 6) << "passed";
 
     // The messages: a minute of erasing, progress below 100, then finished and passed.
     const auto messages = recorder_.OfType(0x0F00);
@@ -64,9 +84,10 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     EXPECT_EQ(chip_.Flash().Contents(0, expected.size()), expected);
     EXPECT_EQ(chip_.Flash().Contents(expected.size(), 8192), Bytes(8192, 0xFF));
     EXPECT_EQ(chip_.Flash().PagePrograms(), kPages);
+    EXPECT_EQ(lastPageAtPass, Bytes(expected.end() - 250, expected.end())) << "the last page was in when the pass came";
 
     // The transactions: the chip erase, then for each page in order the status read until the part
-    // is idle, the write enable and the program.
+    // is idle, the write enable and the program; after the last, status reads until it has ended.
     const auto blocks = Transactions();
     size_t at = 0;
     while (at < blocks.size() && Command(blocks[at]) != Bytes{0xC7}) ++at;
@@ -78,7 +99,7 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     for (uint16_t page = 0; page < kPages; ++page) {
         ASSERT_LT(at + 2, blocks.size());
         if (page > 0) ASSERT_EQ(Command(blocks[++at]), Bytes{0x05}) << page;
-        while (Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+        while (at + 2 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
         ASSERT_EQ(Command(blocks[++at]), Bytes{0x06}) << page;
         const Bytes& program = blocks[++at];
         ASSERT_EQ(Command(program), (Bytes{0x02, uint8_t(page >> 8), uint8_t(page), 0})) << page;
@@ -87,7 +108,9 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
                   Bytes(expected.begin() + 256 * page, expected.begin() + 256 * page + length))
             << page;
     }
-    EXPECT_EQ(at + 1, blocks.size()) << "nothing after the last page";
+    ASSERT_LT(at + 1, blocks.size()) << "the status is read after the last page";
+    while (at + 1 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+    EXPECT_EQ(at + 1, blocks.size()) << "nothing but status reads after the last page";
 }
 
 }  // namespace

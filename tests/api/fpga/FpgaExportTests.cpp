@@ -105,6 +105,22 @@ TEST_F(FpgaExportTest, ImagesCutShortAreRefusedWithOneBoxBeforeAnythingIsErased)
     EXPECT_TRUE(recorder_.Messages().empty()) << "no register write, no status message";
 }
 
+// A cut file is refused before the flash is opened: a flash that cannot be initialised adds no
+// second box to its refusal.
+TEST_F(FpgaExportTest, ACutFileIsRefusedBeforeTheFlashIsOpened) {
+    chip_.FailGpioWrites(true);
+    const Bytes whole = PofImage(5000);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(Bytes(whole.begin(), whole.begin() + 1000)).c_str(), 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience));
+    // The marker that no other box is coming: a refusal of a missing file, after it.
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(L"C:\\no\\such\\image.pof", 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, L"FPGA image incomplete!");
+    EXPECT_EQ(boxes_.Boxes()[1].text, L"Can not open FPGA file!");
+    EXPECT_FALSE(ChipErased());
+}
+
 // The USB unit gets no empty window either: the preparation refuses it, and so does the hand-over.
 TEST_F(FpgaExportTest, AnEmptyWindowIsRefusedForTheUsbUnits) {
     BVX_Machine_ID = 3;
@@ -137,6 +153,25 @@ TEST_F(FpgaExportTest, AnEraseThatCannotBeSentFailsTheDownloadWithTheOldImageKep
     EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
 }
 
+// A terminate asked just after the start, while the erase's write enable is still being tried,
+// comes before the erase: the old image stays, no page is programmed and the host hears a failure.
+TEST_F(FpgaExportTest, ATerminateJustAfterTheStartKeepsTheOldImage) {
+    const Bytes old = PofImage(3000);
+    chip_.Flash().Load(0, old);
+    chip_.FailIoControls(kSpiTransaction, 999);  // the write enable takes its last try but one
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(6000)).c_str(), 0), 1);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGA_Terminate(), 1);
+    const HostMessage failed =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, support::kPatience);
+    ASSERT_FALSE(failed.bytes.empty()) << "the failure is reported";
+    EXPECT_EQ(recorder_.OfType(0x0F00).size(), 1u) << "no erase wait, no page";
+    EXPECT_FALSE(ChipErased());
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
+}
+
 // BrevixC_SYS_TerminateProcess ends a running download worker: once it returns no download thread
 // runs and no message of that download comes, and a download after it starts.
 TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
@@ -150,6 +185,7 @@ TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
     BrevixC_SYS_TerminateProcess();
     EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0) << "the worker ended before the terminate returned";
     const size_t heard = recorder_.OfType(0x0F00).size();
+    ASSERT_GT(heard, 0u);
     EXPECT_TRUE(IsStatus(recorder_.OfType(0x0F00).back(), 1, 0)) << "its last word is the failure";
 
     // The next download is not refused; its first erase message is the marker that the old
