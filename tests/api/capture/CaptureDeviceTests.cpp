@@ -663,11 +663,15 @@ TEST_F(CaptureTest, ASizeLimitPassedWithinOnePollByAStoreThatOverflowsStillUploa
     ExpectNumbered(Records(0), 100);
 }
 
-// With a limit of 0 the capture fills the store, and the upload takes all of it.
-TEST_F(CaptureTest, ACaptureUpToTheCapacityOverflowingInOneBurstStartsItsUploadWithinSeconds) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 0), 1);
-    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+// With a limit of 0 the capture fills the store, and the upload takes all of it; so with a limit
+// past the store, which can never hold more.
+class CaptureUpToTheCapacityTest : public CaptureTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(CaptureUpToTheCapacityTest, OverflowingInOneBurstStartsItsUploadWithinSeconds) {
     const uint32_t capacity = uint32_t(engine->Capacity());
+    const uint16_t limit = GetParam() ? uint16_t(capacity + GetParam()) : 0;
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, limit), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
     engine->ReceiveNumbered(0, 0, capacity + 500, 64);
     const auto start = std::chrono::steady_clock::now();
     Bytes report;
@@ -685,6 +689,8 @@ TEST_F(CaptureTest, ACaptureUpToTheCapacityOverflowingInOneBurstStartsItsUploadW
     ExpectNumbered(BrevixC_CaptureVector(records.begin(), records.begin() + std::min<size_t>(records.size(), 100)),
                    std::min<size_t>(records.size(), 100));
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, CaptureUpToTheCapacityTest, ::testing::Values(uint16_t(0), uint16_t(7000)));
 
 // A Port A capture after a both-ports one, uploaded with a limit of 0: the both-ports entry counts
 // Port A's frames only, never Port B's count of the capture before.
