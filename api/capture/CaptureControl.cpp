@@ -374,6 +374,13 @@ void ForgetAwaitedCount(uint8_t port) {
     CaptureState(port).awaitingCount = 0;
 }
 
+int32_t BothPortsCount(bool& pending) {
+    std::lock_guard<std::mutex> guardA(countLocks[0]);
+    std::lock_guard<std::mutex> guardB(countLocks[1]);
+    pending = CaptureState(0).awaitingCount || CaptureState(1).awaitingCount;
+    return CaptureState(2).deviceCount;
+}
+
 void OnBlockCount(const ReplyBody& body) {
     uint8_t port;
     uint32_t v;

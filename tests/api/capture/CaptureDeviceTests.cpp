@@ -1102,6 +1102,39 @@ TEST_F(CaptureTest, AStopNextOfBothPortsGivesTheBothPortsEntryItsLimitBeforeTheU
     EXPECT_EQ(Records(2).size(), 80u);
 }
 
+// A both-ports stop-next with no limit, after a capture in which Port B held 5 frames, Port B's
+// answer coming late: the both-ports entry counts this capture's frames of both ports, whatever
+// answer comes first, never Port B's count of the capture before.
+TEST_F(CaptureTest, ABothPortsUploadOfWholeStoresCountsBothPortsOfThisCaptureWhicheverAnswersFirst) {
+    ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 5), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(1); }));
+    engine->ReceiveNumbered(1, 0, 5, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 0), 1);
+    ASSERT_FALSE(ReportReaching(1, 5).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    support::CallbackRecorder::Instance().Clear();
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(0, 0, 30, 64);
+    engine->ReceiveNumbered(1, 1000, 40, 64);
+    bench::Interception late([](const Bytes& frame) {
+        for (size_t at = 16; frames::FromLibrary(frame) && at + 4 <= frame.size(); at += 4) {
+            if ((Get32(frame, at) & 0x7FFFFFFFu) == 0x43000024) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    });
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    const Bytes last = ReportReaching(2, 70);
+    ASSERT_FALSE(last.empty()) << "the both-ports entry holds " << Records(2).size();
+    EXPECT_EQ(Le16(last, 24), 0);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 30);
+    ExpectNumbered(Records(1), 40, 1000);
+    const BrevixC_CaptureVector both = Records(2);
+    ASSERT_EQ(both.size(), 70u);
+    EXPECT_EQ(std::count_if(both.begin(), both.end(), [](const auto& r) { return r.port == 1; }), 40);
+}
+
 // The library's reads of a port's capture status (the stop-next's question) the tester received.
 size_t StatusReads(uint32_t port) {
     size_t reads = 0;
