@@ -847,6 +847,49 @@ TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfter
     ExpectNumbered(Records(0), 50, 1000);
 }
 
+// Port B's stop-next is answered late, while a start of Port B waits for the both-ports upload of
+// Port A that the host holds in its callback: the answer starts no upload of the new capture, which
+// would halt it in the tester as it ends.
+TEST_F(CaptureTest, AStartBeforeALateStopNextAnswerIsNeverHaltedByTheUploadItWouldStart) {
+    ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 40), 1);
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(1, 1000, 40, 64);
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    support::CallbackRecorder::Instance().Block(0x0200);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 2; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting) << "Port A's upload and its both-ports entry are held";
+    std::atomic<bool> answering{false};
+    bench::Interception late([&](const Bytes& frame) {
+        if (!frames::FromLibrary(frame) || frame.size() < 20 || Get32(frame, 16) != (0x80000000u | (0x41000024 + kB)))
+            return false;
+        answering = true;
+        std::this_thread::sleep_for(LibraryReplyWait() * 3 / 4);
+        return false;
+    });
+    std::atomic<int> stopNext{-1};
+    std::thread other([&] { stopNext = BrevixC_StopRxCaptureNext(1, 40); });
+    const bool asked = support::Eventually([&] { return answering.load(); });
+    const size_t halts = engine->Halts(1);
+    const int started = asked ? BrevixC_StartRxCapture(1, 0, 50) : 0;
+    other.join();
+    support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    bench::HandledByTester();
+    EXPECT_EQ(engine->Halts(1), halts) << "the late answer's upload halted the new capture";
+    EXPECT_TRUE(engine->Running(1));
+    for (const auto& m : bench::Messages(0x0200)) EXPECT_NE(Le16(m.bytes, 16), 1) << "an upload of Port B's old frames";
+    engine->ReceiveNumbered(1, 2000, 50, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 50), 1);
+    ASSERT_FALSE(ReportReaching(1, 50).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(1), 50, 2000);
+}
+
 // Forwarding stopped and started again while the host holds a forwarded frame for three seconds: the
 // new forwarding runs, and forwards every frame after the old one is let go.
 TEST_F(CaptureTest, ForwardingStartedAgainWhileTheHostHoldsAFrameForwardsAgain) {
