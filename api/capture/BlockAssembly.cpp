@@ -52,7 +52,14 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
     if (first) Log("(API)(replyThread) ref_cnt=0.");
     const bool chunk = fields.wireLength > kLongestWholeFrame;
     PortFrame& state = ports_[port];
-    if (state.pending && (!chunk || uint32_t(fields.stamp - state.fields.stamp) > 255)) Flush(port, records);
+    // A frame ends where the next begins: a frame that is no chunk, a stamp past the frame's chunks,
+    // another wire length, or bytes past what the frame can hold (a chunk of it was lost, and this
+    // is the next frame's first).
+    const size_t added = frame.size() - kWrapBytes;
+    if (state.pending && (!chunk || uint32_t(fields.stamp - state.fields.stamp) > 255 ||
+                          fields.wireLength != state.fields.wireLength ||
+                          state.buffer.size() + added > state.Expected()))
+        Flush(port, records);
     // The log names the path each frame's bytes take: a whole frame (or the very first), or a
     // jumbo chunk that the queue held alone, which the log of a jumbo upload is read by.
     if (!jumbo_ || !chunk || first) Log("(API)(replyThread) NOT jumbo or size <= 2032 or ref_cnt=0.");
@@ -61,11 +68,11 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
     // Without jumbo capture a long frame comes as its first bytes alone: a record cut short, its
     // wire length kept, as a frame cut at the capture length is.
     if (!chunk || !jumbo_) {
-        std::vector<uint8_t> bytes(payload, payload + (frame.size() - kWrapBytes));
+        std::vector<uint8_t> bytes(payload, payload + added);
         Emit(fields, port, bytes, records);
         return;
     }
-    state.buffer.insert(state.buffer.end(), payload, payload + (frame.size() - kWrapBytes));
+    state.buffer.insert(state.buffer.end(), payload, payload + added);
     if (!state.pending) {
         state.pending = true;
         state.fields = fields;

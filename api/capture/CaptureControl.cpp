@@ -232,6 +232,9 @@ int CaptureStart(uint8_t port, uint32_t mode) {
     for (uint8_t p : {0, 1})
         if (port == p || port == kBothPorts) ++captureStarts[p];
     if (port != kBothPorts) {
+        // A block count still awaited from the port's last stop-next would start an upload of this
+        // capture, whose end halts it: it is forgotten before the old threads are ended.
+        ForgetAwaitedCount(port);
         // The start clears the both-ports vector too: an upload still filling it ends with the port's.
         EndCaptureThreads({port, 2});
         // Entry 2 follows this port's capture alone from now on (Port A's; Port B's starts none).
@@ -242,6 +245,7 @@ int CaptureStart(uint8_t port, uint32_t mode) {
         CaptureState(port).mode = int32_t(mode);
         return WriteCaptureStart(port, mode, false);
     }
+    for (uint8_t p : {0, 1}) ForgetAwaitedCount(p);
     EndCaptureThreads({0, 1, 2});
     ResetEntry(2);
     CaptureState(2).bothPorts = 1;
@@ -273,6 +277,9 @@ int InstantStart(uint8_t port, uint8_t enable) {
     CaptureWords& words = Words();
     // A forwarding switched off a moment ago may still be ending: its thread is waited for, or the
     // new start would find it and start none.
+    // Nor does a block count still awaited start an upload of it.
+    for (uint8_t p : {0, 1})
+        if (port == p || port == kBothPorts) ForgetAwaitedCount(p);
     if (port != kBothPorts) EndCaptureThreads({port});
     else EndCaptureThreads({0, 1, 2});
     const auto onePort = [&](uint8_t g) {
@@ -325,6 +332,9 @@ int BVT_CancelCapture(uint8_t port) {
     const uint32_t startsA = captureStarts[0], startsB = captureStarts[1];
     CaptureState(2).terminate = 1;
     CaptureState(2).mode = 0;
+    // The upload's generation ends before its vector is cleared: its last records are stored only
+    // while it is current, so none joins the vector after the clear.
+    EndGeneration(2);
     ClearCaptureVector(2);
     CancelPort(0, startsA);
     CancelPort(1, startsB);
@@ -362,6 +372,13 @@ void OnCaptureStatus(const ReplyBody& body) {
 void ForgetAwaitedCount(uint8_t port) {
     std::lock_guard<std::mutex> guard(countLocks[port]);
     CaptureState(port).awaitingCount = 0;
+}
+
+int32_t BothPortsCount(bool& pending) {
+    std::lock_guard<std::mutex> guardA(countLocks[0]);
+    std::lock_guard<std::mutex> guardB(countLocks[1]);
+    pending = CaptureState(0).awaitingCount || CaptureState(1).awaitingCount;
+    return CaptureState(2).deviceCount;
 }
 
 void OnBlockCount(const ReplyBody& body) {

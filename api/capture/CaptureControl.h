@@ -54,6 +54,9 @@ void EndGeneration(int entry);
 // A stop-next's block count awaited for the port is no longer taken: an answer that comes later
 // starts no upload. Once it returns, no answer is starting one either.
 void ForgetAwaitedCount(uint8_t port);
+// The both-ports entry's count, taken with the block counts' locks: `pending` tells whether a
+// port's block count is still awaited, so that the count is not yet whole.
+int32_t BothPortsCount(bool& pending);
 
 // Waits, with a bound, for every capture thread to end; true when none runs.
 bool JoinCaptureThreads(unsigned long timeoutMs);

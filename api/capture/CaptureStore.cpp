@@ -239,6 +239,8 @@ void ResetEntry(int entry) {
     state.terminate = 1;
     state.frameCount = 0;
     state.awaitingCount = 0;
+    // The count the tester gave for the capture before is no count of this one.
+    state.deviceCount = 0;
 }
 
 void ResetCaptureSettings() {

@@ -159,7 +159,17 @@ void InstantUpload(int entry, uint32_t generation) {
 void BlockUpload(int entry, uint32_t generation) {
     CapturePortState& state = CaptureState(entry);
     const auto live = [&] { return !state.terminate && Current(entry, generation); };
-    const int32_t total = state.sizeLimit > 0 ? state.sizeLimit : state.deviceCount;
+    // Entry 2 of a both-ports stop-next starts on Port A's block count: until each port's is in
+    // (or its stop-next gave up on the tester), its count is not whole and the upload does not end
+    // by it.
+    int32_t total = 0;
+    bool pending = false;
+    const auto refresh = [&] {
+        pending = false;
+        if (state.sizeLimit > 0) total = state.sizeLimit;
+        else total = entry == 2 && state.bothPorts ? BothPortsCount(pending) : int32_t(state.deviceCount);
+    };
+    refresh();
     if (!Current(entry, generation)) return;
     ClearCaptureVector(entry);
     {
@@ -174,6 +184,7 @@ void BlockUpload(int entry, uint32_t generation) {
     state.jumbo = jumbo;
     BlockAssembly assembly(jumbo);
     for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CaptureCutLength(port));
+    const auto stillShort = [&] { return pending || assembly.Taken() < total; };
     DWORD lastReport = GetTickCount();
     int32_t takenAtReport = 0;
     int idlePeriods = 0;
@@ -203,8 +214,8 @@ void BlockUpload(int entry, uint32_t generation) {
             SendReport(entry, uint32_t(held), total - int32_t(held), uint32_t(fresh));
         takenAtReport = assembly.Taken();
     };
-    while (live() && assembly.Taken() < total) {
-        while (live() && assembly.Taken() < total) {
+    while (live() && (refresh(), stillShort())) {
+        while (live() && (refresh(), stillShort())) {
             {
                 MutexHold hold;
                 std::deque<QueuedFrame>& queue = CaptureQueue(entry);
@@ -214,7 +225,7 @@ void BlockUpload(int entry, uint32_t generation) {
                     const QueuedFrame item = std::move(queue.front());
                     queue.pop_front();
                     assembly.Take(item.bytes, item.port, MachineId(), queue.empty(), finished);
-                } while (++taken < kFramesPerHold && !queue.empty() && live() && assembly.Taken() < total);
+                } while (++taken < kFramesPerHold && !queue.empty() && live() && stillShort());
                 store();
                 held = capture_buffer[entry].size();
             }
@@ -224,6 +235,7 @@ void BlockUpload(int entry, uint32_t generation) {
         if (TicksSince(lastReport) > kBlockReportMs) endPeriod(false);
         Sleep(10);
     }
+    refresh();
     {
         MutexHold hold;
         assembly.Flush(finished);

@@ -171,7 +171,9 @@ void CheckCaptureStore(uint8_t port, uint32_t blockCount, const PortCaptureProgr
         const int64_t wanted = capture.sizeLimit <= 0 ? capacity : std::min<int64_t>(capture.sizeLimit, capacity);
         const bool enough = held == kCaptureStoreFull || int64_t(held) >= wanted;
         if (enough) {
-            stopNextLimit[port] = capture.sizeLimit;
+            // The upload asks for what the store can hold: a limit past it would leave frames
+            // "still to come" that the tester never had.
+            stopNextLimit[port] = capture.sizeLimit <= 0 ? capture.sizeLimit : int32_t(wanted);
             stopNextDue |= uint8_t(1 << port);
         }
     }

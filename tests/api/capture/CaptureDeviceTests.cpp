@@ -663,11 +663,15 @@ TEST_F(CaptureTest, ASizeLimitPassedWithinOnePollByAStoreThatOverflowsStillUploa
     ExpectNumbered(Records(0), 100);
 }
 
-// With a limit of 0 the capture fills the store, and the upload takes all of it.
-TEST_F(CaptureTest, ACaptureUpToTheCapacityOverflowingInOneBurstStartsItsUploadWithinSeconds) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 0), 1);
-    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+// With a limit of 0 the capture fills the store, and the upload takes all of it; so with a limit
+// past the store, which can never hold more.
+class CaptureUpToTheCapacityTest : public CaptureTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(CaptureUpToTheCapacityTest, OverflowingInOneBurstStartsItsUploadWithinSeconds) {
     const uint32_t capacity = uint32_t(engine->Capacity());
+    const uint16_t limit = GetParam() ? uint16_t(capacity + GetParam()) : 0;
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, limit), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
     engine->ReceiveNumbered(0, 0, capacity + 500, 64);
     const auto start = std::chrono::steady_clock::now();
     Bytes report;
@@ -685,6 +689,8 @@ TEST_F(CaptureTest, ACaptureUpToTheCapacityOverflowingInOneBurstStartsItsUploadW
     ExpectNumbered(BrevixC_CaptureVector(records.begin(), records.begin() + std::min<size_t>(records.size(), 100)),
                    std::min<size_t>(records.size(), 100));
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, CaptureUpToTheCapacityTest, ::testing::Values(uint16_t(0), uint16_t(7000)));
 
 // A Port A capture after a both-ports one, uploaded with a limit of 0: the both-ports entry counts
 // Port A's frames only, never Port B's count of the capture before.
@@ -839,6 +845,49 @@ TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfter
     ASSERT_FALSE(ReportReaching(0, 50).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     ExpectNumbered(Records(0), 50, 1000);
+}
+
+// Port B's stop-next is answered late, while a start of Port B waits for the both-ports upload of
+// Port A that the host holds in its callback: the answer starts no upload of the new capture, which
+// would halt it in the tester as it ends.
+TEST_F(CaptureTest, AStartBeforeALateStopNextAnswerIsNeverHaltedByTheUploadItWouldStart) {
+    ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 40), 1);
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(1, 1000, 40, 64);
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    support::CallbackRecorder::Instance().Block(0x0200);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    const bool waiting = support::Eventually([] { return support::CallbackRecorder::Instance().Waiting() >= 2; });
+    if (!waiting) support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(waiting) << "Port A's upload and its both-ports entry are held";
+    std::atomic<bool> answering{false};
+    bench::Interception late([&](const Bytes& frame) {
+        if (!frames::FromLibrary(frame) || frame.size() < 20 || Get32(frame, 16) != (0x80000000u | (0x41000024 + kB)))
+            return false;
+        answering = true;
+        std::this_thread::sleep_for(LibraryReplyWait() * 3 / 4);
+        return false;
+    });
+    std::atomic<int> stopNext{-1};
+    std::thread other([&] { stopNext = BrevixC_StopRxCaptureNext(1, 40); });
+    const bool asked = support::Eventually([&] { return answering.load(); });
+    const size_t halts = engine->Halts(1);
+    const int started = asked ? BrevixC_StartRxCapture(1, 0, 50) : 0;
+    other.join();
+    support::CallbackRecorder::Instance().Unblock();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    bench::HandledByTester();
+    EXPECT_EQ(engine->Halts(1), halts) << "the late answer's upload halted the new capture";
+    EXPECT_TRUE(engine->Running(1));
+    for (const auto& m : bench::Messages(0x0200)) EXPECT_NE(Le16(m.bytes, 16), 1) << "an upload of Port B's old frames";
+    engine->ReceiveNumbered(1, 2000, 50, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 50), 1);
+    ASSERT_FALSE(ReportReaching(1, 50).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(1), 50, 2000);
 }
 
 // Forwarding stopped and started again while the host holds a forwarded frame for three seconds: the
@@ -1094,6 +1143,39 @@ TEST_F(CaptureTest, AStopNextOfBothPortsGivesTheBothPortsEntryItsLimitBeforeTheU
     EXPECT_EQ(Records(0).size(), 40u);
     EXPECT_EQ(Records(1).size(), 40u);
     EXPECT_EQ(Records(2).size(), 80u);
+}
+
+// A both-ports stop-next with no limit, after a capture in which Port B held 5 frames, Port B's
+// answer coming late: the both-ports entry counts this capture's frames of both ports, whatever
+// answer comes first, never Port B's count of the capture before.
+TEST_F(CaptureTest, ABothPortsUploadOfWholeStoresCountsBothPortsOfThisCaptureWhicheverAnswersFirst) {
+    ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 5), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(1); }));
+    engine->ReceiveNumbered(1, 0, 5, 64);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 0), 1);
+    ASSERT_FALSE(ReportReaching(1, 5).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    support::CallbackRecorder::Instance().Clear();
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(0, 0, 30, 64);
+    engine->ReceiveNumbered(1, 1000, 40, 64);
+    bench::Interception late([](const Bytes& frame) {
+        for (size_t at = 16; frames::FromLibrary(frame) && at + 4 <= frame.size(); at += 4) {
+            if ((Get32(frame, at) & 0x7FFFFFFFu) == 0x43000024) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    });
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    const Bytes last = ReportReaching(2, 70);
+    ASSERT_FALSE(last.empty()) << "the both-ports entry holds " << Records(2).size();
+    EXPECT_EQ(Le16(last, 24), 0);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ExpectNumbered(Records(0), 30);
+    ExpectNumbered(Records(1), 40, 1000);
+    const BrevixC_CaptureVector both = Records(2);
+    ASSERT_EQ(both.size(), 70u);
+    EXPECT_EQ(std::count_if(both.begin(), both.end(), [](const auto& r) { return r.port == 1; }), 40);
 }
 
 // The library's reads of a port's capture status (the stop-next's question) the tester received.

@@ -447,6 +447,27 @@ TEST(BlockAssemblyTest, AJumboFrameIsRebuiltFromItsChunksEvenWhenTheQueueRunsDry
     EXPECT_EQ(records[1].header0, 5000u);
 }
 
+// The queue's limit dropped the last chunk of a 5000-byte frame; the next frame's first chunk comes
+// within the stamps of one frame's chunks, with the same wire length: it begins a record of its own.
+TEST(BlockAssemblyTest, AJumboFrameWhoseLastChunkWasLostEndsWhenTheNextFramesBytesWouldPassIt) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    assembly.Take(Wrapped(0, 1000, 5000, 2000, 0), 0, 1, false, records);
+    assembly.Take(Wrapped(0, 1001, 5000, 2000, uint8_t(2000 % 256)), 0, 1, false, records);
+    for (uint32_t i = 0; i < 3; ++i)
+        assembly.Take(Wrapped(0, 1003 + i, 5000, i < 2 ? 2000 : 1000, uint8_t(100 + i * 2000)), 0, 1, false,
+                      records);
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header0, 1000u);
+    EXPECT_EQ(records[0].length, 4000u);
+    EXPECT_EQ(records[1].header0, 1003u);
+    ASSERT_EQ(records[1].length, 5000u);
+    for (uint32_t i = 0; i < 4000; ++i) ASSERT_EQ(records[0].data[i], uint8_t(i)) << i;
+    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(100 + i)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
 TEST(BlockAssemblyTest, AJumboFrameCutShortEndsWhenTheNextBegins) {
     capi::BlockAssembly assembly(true);
     std::vector<BrevixC_PKTCAP_Content_S> records;
