@@ -299,7 +299,9 @@ TEST_F(CaptureTest, RegisterRepliesComeThroughAnUploadWhileTheQueueMutexIsHeldAn
     // on, and the receive thread meets full-size captured frames before the read's reply.
     HANDLE queueMutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Mutex");
     ASSERT_NE(queueMutex, nullptr);
-    ASSERT_EQ(WaitForSingleObject(queueMutex, 0), WAIT_OBJECT_0);
+    // A library thread may still hold it a moment (the previous capture's last upload): taken
+    // within the shared patience.
+    ASSERT_EQ(WaitForSingleObject(queueMutex, static_cast<DWORD>(support::kPatience.count())), WAIT_OBJECT_0);
     const int stopNext = BrevixC_StopRxCaptureNext(0, kFrames);
     const bool flooded = support::Eventually([sentBefore] { return engine->Sent(0) - sentBefore >= 60; });
     uint32_t value = 0;
