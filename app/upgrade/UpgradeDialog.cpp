@@ -635,9 +635,10 @@ void CUpgradeDialog::WriteUpgradeLog(int kind) {
 
 void CUpgradeDialog::OnCancelButton() {
     // Escape, and Return on another control, reach the page as a click on its Cancel: they end
-    // nothing. Return on Cancel itself is the operator's press.
+    // nothing and hide nothing. Return on the Cancel offered to end a stalled download is the
+    // operator's press; on an idle page's Cancel it hides nothing either.
     CWnd* cancel = GetDlgItem(IDCANCEL);
-    const bool returnOnCancel = cancel != nullptr && ::GetFocus() == cancel->GetSafeHwnd();
+    const bool returnOnCancel = cancel != nullptr && ::GetFocus() == cancel->GetSafeHwnd() && downloadRunning;
     if ((::GetAsyncKeyState(VK_ESCAPE) & 0x8000) || ((::GetAsyncKeyState(VK_RETURN) & 0x8000) && !returnOnCancel))
         return;
     // During a download Cancel is offered only once it stalls; it ends the download, never just

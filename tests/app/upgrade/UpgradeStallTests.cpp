@@ -427,6 +427,33 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
     ticks.reset();
 }
 
+// Without a download, Return and Escape on the page's Cancel (reached by Tab) hide nothing: the
+// page stays, and Tab goes on from Cancel.
+TEST_F(StalledDownloadTest, ReturnAndEscapeOnAnIdlePagesCancelHideNothing) {
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(panel.IsWindowVisible());
+        const HWND cancel = panel.GetDlgItem(IDCANCEL)->GetSafeHwnd();
+        ASSERT_TRUE(::IsWindowVisible(cancel) && ::IsWindowEnabled(cancel));
+        dialog.SetForegroundWindow();
+        ASSERT_TRUE(TabTo(cancel)) << "Tab reaches Cancel";
+        for (WORD key : {VK_RETURN, VK_ESCAPE}) {
+            RealKey(key, false);
+            support::gui::PumpFor(200);
+            RealKey(key, true);
+            support::gui::PumpUntil([key] { return ::GetAsyncKeyState(key) >= 0; }, kPatienceMs);
+        }
+        // Tab, pressed after them, moves on once the keys before it were taken.
+        RealKeyTap(VK_TAB);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetFocus() != cancel; }, kPatienceMs)) << "Tab moves on";
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays";
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_TRUE(dialog.ContinueModal());
+    });
+}
+
 // Before the bound Alt+F4 is answered by the "upgrade in progress" box; the page's time-out ends
 // the download while that box is open: the end's box waits for it to close instead of standing
 // over it.
