@@ -20,10 +20,13 @@ bool PumpMessages() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
-        // Keys go to the dialog navigation of their top-level dialog first, as in a modal loop:
-        // Tab, Shift+Tab, the arrows and mnemonics work during the wait.
-        const bool key = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
-        const HWND top = key && message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        // Tab and Shift+Tab go to the dialog navigation of their top-level dialog, as in a modal
+        // loop, so that the focus moves during the wait. Every other key is dispatched as it is:
+        // Return and Escape would press the dialog's OK or Cancel (a window's own key filters, which
+        // keep them from that, are not run here), and that must not happen inside a library's call.
+        const bool tab = (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) &&
+                         message.wParam == VK_TAB;
+        const HWND top = tab && message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
         if (top != nullptr && IsDialogWindow(top) && IsDialogMessageW(top, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -192,15 +192,15 @@ void CVorel_TAP_Test3Dlg::OnFileExit() {
 
 int CVorel_TAP_Test3Dlg::ShowBox(LPCWSTR text, LPCWSTR caption, UINT type) {
     const bool question = (type & MB_TYPEMASK) != MB_OK;
-    // A download's end while the quit question is open: its box would stand over the question.
-    if (!question && openQuestions_ > 0) {
+    // A box of the program's is open (the quit question, the "upgrade in progress" box, a
+    // download's end): a further box, a download's end say, would stand over it, so it waits until
+    // no box is open and they come one at a time. A question is asked now: its answer is wanted.
+    if (!question && openBoxes_ > libraryCalls_) {
         waitingBoxes_.push_back({text, caption, type});
         return IDOK;
     }
     ++openBoxes_;
-    if (question) ++openQuestions_;
     const int answer = MessageBox(text, caption, type);
-    if (question) --openQuestions_;
     --openBoxes_;
     ShowWaitingBoxes();
     ShowDueLossBox();
@@ -209,9 +209,7 @@ int CVorel_TAP_Test3Dlg::ShowBox(LPCWSTR text, LPCWSTR caption, UINT type) {
 
 bool CVorel_TAP_Test3Dlg::AskToQuit(LPCWSTR question, UINT type) {
     ++openBoxes_;
-    ++openQuestions_;
     const bool quit = MessageBox(question, MessageCaption(), type) == IDYES;
-    --openQuestions_;
     --openBoxes_;
     // A loss or a download's end told while the question was open asks nothing more of an
     // operator who is leaving.
@@ -232,10 +230,15 @@ void CVorel_TAP_Test3Dlg::ShowWaitingBoxes() {
     }
 }
 
-void CVorel_TAP_Test3Dlg::BeginLibraryBoxes() { ++openBoxes_; }
+void CVorel_TAP_Test3Dlg::BeginLibraryBoxes() {
+    ++openBoxes_;
+    ++libraryCalls_;
+}
 
 void CVorel_TAP_Test3Dlg::EndLibraryBoxes() {
+    --libraryCalls_;
     --openBoxes_;
+    ShowWaitingBoxes();
     ShowDueLossBox();
 }
 

@@ -167,11 +167,12 @@ public:
 
     // Every box of the dialog and its pages, owned by the dialog: one at a time. A loss reported
     // while a box is open gets its box once that one has closed; a box that only tells (OK alone)
-    // asked for while a question is open (the quit question) waits for its answer, and is dropped
-    // when the answer quits.
+    // asked for while another box of the program's is open waits until no box is open (a library
+    // call's end too), and a box that waited for the quit question is dropped when the answer quits.
     int ShowBox(LPCWSTR text, LPCWSTR caption, UINT type);
     // Around a library call on this thread that shows boxes of its own (the Windows 7 download):
-    // a loss reported meanwhile gets its box once the call has returned.
+    // a loss reported meanwhile, and a box held back meanwhile, get their boxes once the call has
+    // returned.
     void BeginLibraryBoxes();
     void EndLibraryBoxes();
     // The tester was lost and no Reconnect has brought it back.
@@ -343,15 +344,16 @@ private:
     // to close.
     int openBoxes_ = 0;
     bool lossBoxDue_ = false;
-    // Questions open now (boxes with more than OK), and the boxes that wait for their answers.
+    // Library calls that may show boxes running now (each counted in openBoxes_ too), and the
+    // boxes asked for while another box of the program's was open, waiting for no box to be open.
+    int libraryCalls_ = 0;
     struct WaitingBox {
         CString text;
         CString caption;
         UINT type;
     };
-    int openQuestions_ = 0;
     std::vector<WaitingBox> waitingBoxes_;
-    // The boxes that waited for a question, once no box is open.
+    // The boxes that waited, in turn, once no box is open.
     void ShowWaitingBoxes();
     // A quit was confirmed: whatever a pumped wait returns to does nothing more.
     bool ending_ = false;

@@ -386,7 +386,10 @@ void CUpgradeDialog::OnUpgrade() {
     GetDlgItemText(IDC_UPGRADE_PATH, path);
     imagePaths_[mode] = path;
     // The edit may hold anything typed since Browse: the file is judged again before it is sent.
-    if (!IsDemoMode() && !AcceptImageFile(path)) return;
+    if (!IsDemoMode() && !AcceptImageFile(path)) {
+        LogFailure(L"was refused: the file was not accepted", false);
+        return;
+    }
     if (mode == kFirmware) {
         BeginDownload(kFirmwareSeconds);
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_HIDE);
@@ -407,6 +410,7 @@ void CUpgradeDialog::OnUpgrade() {
             L"The tester's flash cannot be reached: FPGA upgrade is not possible. Please reconnect the "
             L"tester and restart Vorels-NIC.",
             L"Error", L"装置のフラッシュに接続できません。FPGAアップグレードはできません。");
+        LogFailure(L"was refused: the tester's flash cannot be reached", false);
         return;
     }
     BeginDownload(IsDemoMode() ? kDemoFpgaSeconds : kFpgaSeconds);
@@ -430,12 +434,16 @@ void CUpgradeDialog::OnUpgrade() {
         SetCounterRefresh(true);
         return;
     }
+    // The route is read before the call, from the unit as it was when the download was asked for:
+    // the call's waits dispatch messages (a loss, the download's end), and the device asked after
+    // it may no longer be the one the download went to.
+    countersStopAtEnd_ = FpgaThroughRegisters();
     if (BrevixC_SYS_DownloadFPGAW(path, 0) == 0) {
+        countersStopAtEnd_ = false;
         RefuseDownload(false);
         return;
     }
     downloadRunning = true;
-    countersStopAtEnd_ = FpgaThroughRegisters();
     SetCounterRefresh(false);
 }
 
@@ -504,6 +512,7 @@ void CUpgradeDialog::NoteFailure(bool show) {
     CString note;
     note.Format(Loaded(IDS_UPGRADE_ENDED_EARLY).GetString(), FlashWarning().GetString());
     Trace(note);
+    if (!logNotWritten_.IsEmpty()) note += L"\n" + logNotWritten_;
     failureNoted_ = true;
     SetDlgItemText(IDC_UPGRADE_STATUS, L"Status: Fail");
     SetDlgItemText(IDC_UPGRADE_NOTICE, note);
@@ -520,7 +529,19 @@ void CUpgradeDialog::LogFailure(LPCWSTR what, bool flashTouched) {
     const std::wstring line = upgrade::FailureLine(mode == kFpga ? upgrade::kFpgaLog : upgrade::kFirmwareLog, now, what,
                                                    LPCWSTR(path), flashTouched ? kFlashWarningForLog : L"");
     const std::wstring folder = upgrade::LogFolder(LPCWSTR(programFolder), LPCWSTR(logFolder));
-    if (!upgrade::AppendLogLine(folder, upgrade::kFailureLogName, line)) Trace(line.c_str());
+    if (upgrade::AppendLogLine(folder, upgrade::kFailureLogName, line)) {
+        logNotWritten_.Empty();
+        return;
+    }
+    // The line is lost with the file: the program's log keeps it, and the page says so.
+    Trace(line.c_str());
+    logNotWritten_ = upgrade::FailureLogNotice(folder).c_str();
+    Trace(logNotWritten_);
+    CString notice;
+    if (CWnd* shown = GetDlgItem(IDC_UPGRADE_NOTICE); shown != nullptr && shown->IsWindowVisible())
+        GetDlgItemText(IDC_UPGRADE_NOTICE, notice);
+    SetDlgItemText(IDC_UPGRADE_NOTICE, notice.IsEmpty() ? logNotWritten_ : notice + L"\n" + logNotWritten_);
+    if (CWnd* text = GetDlgItem(IDC_UPGRADE_NOTICE)) text->ShowWindow(SW_SHOW);
 }
 
 void CUpgradeDialog::ShowElapsed() {
@@ -635,9 +656,10 @@ void CUpgradeDialog::WriteUpgradeLog(int kind) {
 
 void CUpgradeDialog::OnCancelButton() {
     // Escape, and Return on another control, reach the page as a click on its Cancel: they end
-    // nothing. Return on Cancel itself is the operator's press.
+    // nothing and hide nothing. Return on the Cancel offered to end a stalled download is the
+    // operator's press; on an idle page's Cancel it hides nothing either.
     CWnd* cancel = GetDlgItem(IDCANCEL);
-    const bool returnOnCancel = cancel != nullptr && ::GetFocus() == cancel->GetSafeHwnd();
+    const bool returnOnCancel = cancel != nullptr && ::GetFocus() == cancel->GetSafeHwnd() && downloadRunning;
     if ((::GetAsyncKeyState(VK_ESCAPE) & 0x8000) || ((::GetAsyncKeyState(VK_RETURN) & 0x8000) && !returnOnCancel))
         return;
     // During a download Cancel is offered only once it stalls; it ends the download, never just

@@ -181,6 +181,9 @@ private:
     // The running download goes through the tester's registers: the library's pollers, which it
     // stopped, stay stopped after it, and the counter page is told so at its end.
     bool countersStopAtEnd_ = false;
+    // What the page says when the last failure's line could not be written to the failure log
+    // (empty once a line was written).
+    CString logNotWritten_;
     // Ends the current FPGA and firmware version lines of the upgrade log; nothing gives it a value.
     CString versionSuffix;
 };

@@ -141,7 +141,7 @@ std::wstring FailureLine(int kind, const SYSTEMTIME& time, const std::wstring& w
 bool AppendLogLine(const std::wstring& folder, const std::wstring& fileName, const std::wstring& line) {
     if (!MakeFolders(folder)) return false;
     const std::wstring path = folder + fileName;
-    const HANDLE opened = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    const HANDLE opened = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
     const FileHandle file(opened);
@@ -166,6 +166,10 @@ std::wstring LogFailureNotice(const std::wstring& fileName, const std::wstring& 
     return L"Upgrade complete! Please restart your device by powering it off, and power it back on.\n\n"
            L"The upgrade log file \"" +
            fileName + L"\" could not be saved in \"" + folder + L"\".\n";
+}
+
+std::wstring FailureLogNotice(const std::wstring& folder) {
+    return std::wstring(L"This failure could not be written to \"") + kFailureLogName + L"\" in \"" + folder + L"\".";
 }
 
 }  // namespace upgrade

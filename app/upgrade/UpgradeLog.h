@@ -57,5 +57,7 @@ bool AppendLogLine(const std::wstring& folder, const std::wstring& fileName, con
 std::wstring CompletionNotice(const std::wstring& fileName, const std::wstring& folder);
 // The message of a passed download whose log could not be saved.
 std::wstring LogFailureNotice(const std::wstring& fileName, const std::wstring& folder);
+// The page's words for a failure whose line the failure log in the folder could not take.
+std::wstring FailureLogNotice(const std::wstring& folder);
 
 }  // namespace upgrade

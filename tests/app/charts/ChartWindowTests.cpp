@@ -4,6 +4,7 @@
 #include "charts/Chart.h"
 #include "charts/ChartIds.h"
 #include "charts/Refresh.h"
+#include "MessagePump.h"
 
 #include <support/Waiting.h>
 #include <support/gui/Input.h>
@@ -395,6 +396,23 @@ TEST_F(ChartWindowTest, BoundsTakeDigitsOnlyAndKeysDoNotCloseTheWindow) {
     PumpPending();
     EXPECT_EQ(L"5", support::gui::ControlText(Window(), IDC_CHART_SCALE_A_HIGH));
     EXPECT_TRUE(chart_.IsWindowVisible());
+}
+
+// A library's pumped wait (a connect's, a download's) while the chart has the focus: Escape and
+// Return reach the focused control and press nothing, so the window stays; Tab moves the focus.
+TEST_F(ChartWindowTest, KeysDuringALibrarysPumpedWaitDoNotCloseTheWindowAndTabMoves) {
+    ASSERT_TRUE(support::gui::ClickOnScreen(::GetDlgItem(Window(), IDC_CHART_SCALE_A)));
+    PumpPending();
+    const HWND focus = ::GetFocus();
+    ASSERT_EQ(::GetParent(focus), Window());
+    for (WPARAM key : {VK_ESCAPE, VK_RETURN, VK_TAB}) {
+        ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+        ::PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+    }
+    const DWORD start = ::GetTickCount();
+    while (::GetFocus() == focus && ::GetTickCount() - start < kPatienceMs) hostio::PumpWait(10);
+    EXPECT_NE(::GetFocus(), focus) << "Tab moved the focus during the wait";
+    EXPECT_TRUE(chart_.IsWindowVisible()) << "Escape and Return during the wait left the window shown";
 }
 
 TEST_F(ChartWindowTest, ToolTipsTellTheCommand) {

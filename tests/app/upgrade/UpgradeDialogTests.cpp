@@ -294,6 +294,36 @@ TEST_F(UpgradeDialogTest, FirmwareUpgradeShowsItsProgressAndEndsWithTheCancelBut
     EXPECT_NE(ReadUtf16(logs[0]).find(L"\r\nUpgrading Date: "), std::wstring::npos);
 }
 
+// A file the page refuses at Upgrade leaves its line in the failure log; when the log cannot be
+// written (its folder's place is taken by a file), the page says so.
+TEST_F(UpgradeDialogTest, ARefusedFileIsLoggedAndALogThatCannotBeWrittenIsToldOnThePage) {
+    StartTester(3);
+    ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 6000);
+    const std::wstring wrong = files_.Write(L"OTHER_FPGA.pof", support::PofImage(6000));
+    const std::wstring blocked = files_.Write(L"blocked", sim::Bytes{1});
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
+        TypePath(panel, wrong);
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, L"The selected file is not for FPGA upgrade, please check it again!");
+        const std::vector<std::wstring> logs = Logs(upgrade::kFailureLogName);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(ReadUtf16(logs[0]).find(L" FPGA upgrade was refused: the file was not accepted (file " + wrong),
+                  std::wstring::npos);
+        EXPECT_FALSE(Shown(panel, IDC_UPGRADE_NOTICE));
+
+        logFolder = (blocked + L"\\").c_str();
+        Click(panel, IDC_UPGRADE_BUTTON);
+        EXPECT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE),
+                  L"This failure could not be written to \"UpgradeFailures.log\" in \"" + blocked + L"\\SysLog\\\".");
+        EXPECT_FALSE(panel.downloadRunning);
+    });
+}
+
 TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog) {
     sim::FullTester& tester = StartTester(3);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 6000);

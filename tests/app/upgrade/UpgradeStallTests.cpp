@@ -427,6 +427,73 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
     ticks.reset();
 }
 
+// Without a download, Return and Escape on the page's Cancel (reached by Tab) hide nothing: the
+// page stays, and Tab goes on from Cancel.
+TEST_F(StalledDownloadTest, ReturnAndEscapeOnAnIdlePagesCancelHideNothing) {
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ASSERT_TRUE(panel.IsWindowVisible());
+        const HWND cancel = panel.GetDlgItem(IDCANCEL)->GetSafeHwnd();
+        ASSERT_TRUE(::IsWindowVisible(cancel) && ::IsWindowEnabled(cancel));
+        dialog.SetForegroundWindow();
+        ASSERT_TRUE(TabTo(cancel)) << "Tab reaches Cancel";
+        for (WORD key : {VK_RETURN, VK_ESCAPE}) {
+            RealKey(key, false);
+            support::gui::PumpFor(200);
+            RealKey(key, true);
+            support::gui::PumpUntil([key] { return ::GetAsyncKeyState(key) >= 0; }, kPatienceMs);
+        }
+        // Tab, pressed after them, moves on once the keys before it were taken.
+        RealKeyTap(VK_TAB);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetFocus() != cancel; }, kPatienceMs)) << "Tab moves on";
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays";
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_TRUE(dialog.ContinueModal());
+    });
+}
+
+// Before the bound Alt+F4 is answered by the "upgrade in progress" box; the page's time-out ends
+// the download while that box is open: the end's box waits for it to close instead of standing
+// over it.
+TEST_F(StalledDownloadTest, ADownloadsEndWhileTheInProgressBoxIsOpenWaitsForItToClose) {
+    std::unique_ptr<support::gui::FakeTicks> ticks;
+    CUpgradeDialog* shownPanel = nullptr;
+    bool inProgressOpen = false, told = false;
+    size_t boxesOverTheBox = 0;
+    BoxAnswers boxes([&](const ShownBox& box) {
+        if (inProgressOpen) ++boxesOverTheBox;
+        if (box.text != kUpgradeKeepsProgram || told) return BoxAnswers::DefaultAnswer(box);
+        told = true;
+        // The box stays open while the page's 40 minutes pass on the tick count.
+        inProgressOpen = true;
+        ticks->Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
+        support::gui::PumpUntil([&] { return !shownPanel->downloadRunning; }, kPatienceMs);
+        support::gui::PumpPending();
+        inProgressOpen = false;
+        return IDOK;
+    });
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        shownPanel = &panel;
+        ticks = std::make_unique<support::gui::FakeTicks>();
+        const EndsAnyDownload ending(panel);
+        StartSilentDownload(dialog, panel);
+        if (HasFatalFailure()) return;
+        dialog.SetForegroundWindow();
+        TypeAltF4();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, 2 * kPatienceMs));
+        const std::vector<ShownBox> shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].text, kUpgradeKeepsProgram) << "the in-progress box first";
+        EXPECT_EQ(shown[1].text, kFpgaFailed) << "then the end's box";
+        EXPECT_EQ(boxesOverTheBox, 0u) << "no box over the open box";
+        EXPECT_FALSE(panel.downloadRunning);
+        EXPECT_TRUE(dialog.ContinueModal());
+    });
+    ticks.reset();
+}
+
 // A loss while the counter page is shown: the loss's box is the one box, and the upgrade page,
 // opened afterwards, says that the upgrade failed and what the flash may hold.
 TEST_F(StalledDownloadTest, ALossWhileAnotherPageIsShownLeavesTheUpgradePageSayingItFailed) {

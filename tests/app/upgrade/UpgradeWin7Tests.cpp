@@ -128,6 +128,10 @@ TEST_F(UpgradeDialogTest, WithoutTheChipDriverAtStartUpUpgradeIsRefusedAndTheLib
         EXPECT_TRUE(panel.IsWindowEnabled());
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
         EXPECT_EQ(tester.Driver().Flash().Erases(), 0u);
+        const std::vector<std::wstring> failures = Logs(upgrade::kFailureLogName);
+        ASSERT_EQ(failures.size(), 1u) << "the refusal is logged";
+        EXPECT_NE(ReadUtf16(failures[0]).find(L" FPGA upgrade was refused: the tester's flash cannot be reached (file "),
+                  std::wstring::npos);
     });
     const std::vector<LibraryBoxes::Box> shown = libraryBoxes.Boxes();
     ASSERT_FALSE(shown.empty()) << "the library told of the missing driver";
