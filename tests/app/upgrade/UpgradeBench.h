@@ -104,20 +104,8 @@ inline void TypePath(CUpgradeDialog& panel, const std::wstring& path) {
     support::gui::TypeText(edit, path);
 }
 
-inline void RealKeyTap(WORD vk) {
-    RealKey(vk, false);
-    RealKey(vk, true);
-}
-
-// A press and release of the real mouse at a point of the screen.
-inline void RealClick(POINT screen) {
-    ::SetCursorPos(screen.x, screen.y);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, clicks, sizeof(INPUT));
-}
+using support::gui::RealClick;
+using support::gui::RealKeyTap;
 
 // Closes a menu left open once the patience has run out (the keys meant for it went astray), so
 // that a test waiting in the menu's own loop on this thread fails instead of waiting for ever.

@@ -527,16 +527,35 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
     const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", image_);
     ProgramRun program;
     ASSERT_TRUE(program.Started());
-    HWND main = program.WaitForWindow(L"#32770", L"Vorels-NIC");
-    ASSERT_NE(main, nullptr);
-    // The page's controls, found from outside: the upgrade page is the child dialog holding them,
-    // made a while after the main window on a busy machine.
-    HWND page = nullptr;
-    ASSERT_TRUE(support::Eventually([&] {
-        for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
-            if (::GetDlgItem(child, IDC_UPGRADE_BROWSE) != nullptr) page = child;
-        return page != nullptr;
+    ASSERT_NE(program.WaitForWindow(L"#32770", L"Vorels-NIC"), nullptr);
+    // The page's controls, found from outside: the main window is the program's window of that
+    // title whose child dialog, the upgrade page, holds them (a box of the program may bear the
+    // title too, and on a busy machine lie above the main window).
+    struct Search {
+        DWORD process;
+        HWND main;
+        HWND page;
+    } search{program.Id(), nullptr, nullptr};
+    ASSERT_TRUE(support::Eventually([&search] {
+        ::EnumWindows(
+            [](HWND window, LPARAM s) -> BOOL {
+                auto* search = reinterpret_cast<Search*>(s);
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(window, &process);
+                if (process != search->process) return TRUE;
+                for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                    if (::GetDlgItem(child, IDC_UPGRADE_BROWSE) == nullptr) continue;
+                    search->main = window;
+                    search->page = child;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.page != nullptr;
     })) << "the upgrade page is made";
+    HWND main = search.main;
+    HWND page = search.page;
     HWND browse = ::GetDlgItem(page, IDC_UPGRADE_BROWSE);
     HWND upgrade = ::GetDlgItem(page, IDC_UPGRADE_BUTTON);
     HWND cancel = ::GetDlgItem(page, IDCANCEL);
