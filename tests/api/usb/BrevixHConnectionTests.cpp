@@ -282,6 +282,7 @@ TEST_P(BrevixHConnectionTest, AStuckWriteEndsWithTheDownloadsTerminateAndTheCoun
     std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
     file.insert(file.end(), 16, 0xFF);
     for (size_t i = 0; i < 600; ++i) file.push_back(uint8_t(i * 37 + 1));
+    file.resize(0xE0000 + 256, 0xFF);  // a whole image: a cut one would be refused with a box
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring path = std::wstring(folder) + L"brevixh-fpga-stuck.rbf";
