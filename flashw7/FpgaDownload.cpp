@@ -92,7 +92,12 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     // The file is read and checked before anything is erased: a file that is no image must not
     // cost the tester the image it has.
     std::vector<uint8_t> image;
-    if (!hostio::ReadWholeFile(file, &image)) return false;
+    const hostio::FileRead read = hostio::ReadFileUpTo(file, fpgaimage::kLargestFlashFile, &image);
+    if (read == hostio::FileRead::TooLarge) {
+        ShowBox("POF format error!");
+        return false;
+    }
+    if (read != hostio::FileRead::Read) return false;
     fpgaimage::Window window;
     const fpgaimage::Preparation prepared = fpgaimage::PrepareImage(image, &window);
     // A file cut short would leave a fragment in the flash, one longer than the flash would wrap
@@ -123,11 +128,12 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     // tester without an image. The flash's status read is the look.
     uint8_t status = 0;
     if (!flash.ReadStatus(&status)) return false;
-    progress.Send(kPhaseErasing, 0);
     // The erase runs on in the flash after the command: the fixed wait covers an erase still busy
     // when its polling ended. An erase that never went out, or that the part says failed, leaves
-    // flash that programming would spoil: the download fails with no page programmed.
+    // flash that programming would spoil: the download fails with no page programmed. The host
+    // hears of the erase only once it went out: before that the flash still holds its image.
     if (!flash.StartChipErase()) return false;
+    progress.Send(kPhaseErasing, 0);
     if (flash.PollChipErase() == spiflash::EraseStatus::Failed) return false;
     if (transport.DriverGone()) return false;
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {

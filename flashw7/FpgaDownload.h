@@ -22,7 +22,7 @@ constexpr wchar_t kProgressWindowTitle[] = L"Vorels-NIC";
 constexpr LPARAM kProgressScale = 2400;
 
 enum DownloadPhase : WPARAM {
-    kPhaseErasing = 0,        // 0, then once after each second of the erase wait, up to 2400
+    kPhaseErasing = 0,        // 0 once the erase went out, then after each second of its wait, up to 2400
     kPhaseProgramming = 1,    // after each page
     kPhaseVerifying = 2,      // 0 at the start of a pass, then before each page check
     kPhaseReprogramming = 3,  // 0, at most once a second while differing pages are programmed again

@@ -25,6 +25,13 @@ constexpr size_t kEndSearchFrom = 0xE0000;
 // The box both libraries show for a Cut image.
 constexpr char kIncompleteImageText[] = "FPGA image incomplete!";
 
+// What a download reads of a file beyond the longest window it can take: the header before the
+// window, the end run and whatever follows it, with room to spare. A longer file is no image for
+// that route, and is refused without being read whole.
+constexpr size_t kFileSlack = 1024 * 1024;
+// The longest file for the serial flash: a window that fills all of it (2 MiB), and the slack.
+constexpr size_t kLargestFlashFile = 2 * 1024 * 1024 + kFileSlack;
+
 struct Window {
     size_t start = 0;
     size_t end = 0;

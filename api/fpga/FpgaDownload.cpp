@@ -23,7 +23,7 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
 
     // A terminate asked as the download started comes before the erase: the old image stays.
     if (host.TerminateRequested()) return Fail(host);
-    // The chip erase runs on in the flash after the command: the minute covers it, whatever the
+    // The chip erase runs on in the flash after the command: the minute is waited whatever the
     // erase's own polling reported. An erase that never went out leaves the old image, which
     // programming would spoil: the download fails with nothing written.
     if (!host.ChipErase()) return Fail(host);
@@ -33,6 +33,9 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
         host.Wait(1000);
         host.SendStatus(kFpgaErasing, 0);
     }
+    // The minute is no promise: pages go in only once the part says that the erase has ended. One
+    // still busy at the bound has nothing a page could be written on.
+    if (!host.EraseEnded()) return host.DeviceLost() ? FpgaDownloadEnd::Stopped : Fail(host);
 
     uint32_t page = 0;
     size_t position = job.window.start;
@@ -41,13 +44,13 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
         if (host.TerminateRequested()) return Fail(host);
         const auto chunk = uint16_t(std::min<size_t>(spiflash::kPageSize, job.window.end - position));
         if (host.DeviceLost()) return FpgaDownloadEnd::Stopped;
-        const bool programmed = host.ProgramPage(uint16_t(page), job.image.data() + position, chunk);
-        if (programmed) {
-            position += chunk;
-            attempts = 0;
-        } else if (++attempts == kFpgaPageAttempts) {
-            return Fail(host);
+        if (!host.ProgramPage(uint16_t(page), job.image.data() + position, chunk)) {
+            // The page is not in the flash: tried again, and no progress is reported for it.
+            if (++attempts == kFpgaPageAttempts) return Fail(host);
+            continue;
         }
+        position += chunk;
+        attempts = 0;
         const uint32_t now = host.Ticks();
         if (now - lastReport > kFpgaProgressPeriodMs) {
             lastReport = now;
@@ -55,7 +58,7 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
             host.LogStatus(kFpgaDownloading, percent);
             host.SendStatus(kFpgaDownloading, percent);
         }
-        if (programmed) ++page;
+        ++page;
     }
     // The last page is in the flash only once the part has finished programming it.
     if (!host.ProgrammingEnded()) return Fail(host);

@@ -1,7 +1,8 @@
 #pragma once
-// The FPGA download worker's work: chip erase, a fixed minute for the erase to complete, then the
-// image's data window page by page, with 0x0F00 status messages to the host. Written against
-// FpgaDownloadHost so that its pacing can be tested with a clock of the test's own.
+// The FPGA download worker's work: chip erase, a fixed minute for the erase to complete and a wait
+// until the part says that it has, then the image's data window page by page, each page read back,
+// with 0x0F00 status messages to the host. Written against FpgaDownloadHost so that its pacing can
+// be tested with a clock of the test's own.
 
 #include "FpgaImage.h"
 
@@ -23,6 +24,10 @@ constexpr int kFpgaEraseSeconds = 60;
 constexpr uint32_t kFpgaProgressPeriodMs = 1000;
 // A page is tried this many times before the download gives up on it.
 constexpr int kFpgaPageAttempts = 10;
+// How long after the fixed minute a chip erase may still run before the download gives it up: a
+// part's longest chip erase is well within the minute, and the host hears nothing meanwhile, so
+// the minute and this wait stay within the upgrade page's 90 s without progress.
+constexpr uint32_t kFpgaEraseOverrunMs = 25000;
 
 class FpgaDownloadHost {
 public:
@@ -36,7 +41,12 @@ public:
     // terminate came before it went out, so that the flash still holds its old image. An erase
     // still busy is the erase wait's business.
     virtual bool ChipErase() = 0;
-    // Programs a page once the part is idle; the first page waits out an erase still running.
+    // After the erase minute: reads the status until the part says that the erase has ended, for
+    // at most kFpgaEraseOverrunMs of tick time. False when the part says that it failed (3), it is
+    // still busy at the bound, or the tester is lost or a terminate comes meanwhile.
+    virtual bool EraseEnded() = 0;
+    // Programs a page, waits until the part is idle again and reads the page back: true only when
+    // the flash holds the page's bytes.
     virtual bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) = 0;
     // After the last page: true once the part is idle, so that its page is in the flash; false
     // when it stays busy.
@@ -53,8 +63,9 @@ struct FpgaJob {
 };
 
 enum class FpgaDownloadEnd {
-    Passed,   // every page programmed; (0, 100) and (6, 100) sent
-    Failed,   // terminated, the erase not sent, a page kept failing or the last one did not end; (1, 0) sent
+    Passed,   // every page programmed and read back; (0, 100) and (6, 100) sent
+    Failed,   // terminated, the erase not sent, failed or not ended, a page kept failing or the last
+              // one did not end; (1, 0) sent
     Stopped,  // the flash was never initialised, or the tester was lost: nothing more is sent
 };
 

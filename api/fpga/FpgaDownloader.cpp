@@ -13,15 +13,20 @@
 #include "serialflash/SerialFlash.h"
 #include "usb/Usb.h"
 #include "usb/UsbDownloads.h"
+#include "usb/UsbImageFiles.h"
 
 #include "WholeFile.h"
 
+#include <algorithm>
 #include <future>
 
 namespace capi {
 namespace {
 
 constexpr DWORD kWorkerStopMs = 15000;
+// The box of a file that is no image for the route: no mark, an empty window, one longer than the
+// route takes.
+constexpr char kImageFormatText[] = "Image format unkown!";
 // How often a worker waiting for its go-ahead looks at the terminate.
 constexpr int kGoAheadStepMs = 20;
 
@@ -60,13 +65,20 @@ public:
         flash.PollChipErase();
         return true;
     }
-    bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
+    bool EraseEnded() override {
         FlashLayer& flash = FlashLayer::Instance();
-        // The chip erase may run on past the fixed minute: the first page gives it the erase's
-        // own budget again, and a terminate still ends the wait.
-        const int polls = page == 0 ? FlashLayer::kEraseBusyPolls : FlashLayer::kPageBusyPolls;
-        return flash.WaitWhileBusy(polls, [this] { return terminate_.load(); }) &&
-               flash.PageProgram(page, data, length);
+        if (flash.WaitForEraseEnd(kFpgaEraseOverrunMs, [this] { return terminate_.load(); }) !=
+            spiflash::EraseStatus::Finished)
+            return false;
+        // An erase that ended left the first page blank. One the part never took (its write enable
+        // not latched, so the erase command was ignored and the status reads idle) left the old
+        // image, which no page may be written over: programming only clears bits.
+        uint8_t first[spiflash::kPageSize];
+        return flash.Read(first, 0, spiflash::kPageSize) &&
+               std::all_of(first, first + spiflash::kPageSize, [](uint8_t b) { return b == 0xFF; });
+    }
+    bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
+        return FlashLayer::Instance().ProgramAndCheckPage(page, data, length, [this] { return terminate_.load(); });
     }
     bool ProgrammingEnded() override { return FlashLayer::Instance().WaitWhileBusy(FlashLayer::kPageBusyPolls); }
     void LogStatus(uint16_t status, uint16_t value) override { LogFpgaStatus(status, value); }
@@ -92,8 +104,19 @@ int FpgaDownloader::Download(std::FILE* file) {
     worker_.Join(0);
     terminate_ = false;
 
+    // A USB unit stores the image itself and takes a longer window than the serial flash; a file
+    // longer than the route takes is refused unread, before the flash is opened (so that its box
+    // is the only one).
+    const bool toUsbUnit = IsBrevixHFamily(MachineId()) || UsbUnitPresent();
+    const size_t largestFile = toUsbUnit ? kMaxChunks * kChunkData + fpgaimage::kFileSlack : fpgaimage::kLargestFlashFile;
     std::vector<uint8_t> image;
-    if (!hostio::ReadWholeFile(file, &image)) return 0;
+    const hostio::FileRead read = hostio::ReadFileUpTo(file, largestFile, &image);
+    if (read == hostio::FileRead::TooLarge) {
+        Log("(API)(BrevixC_SYS_DownloadFPGA)The file is longer than an image: more than ", largestFile, " bytes");
+        ShowFlashBox(kImageFormatText, "Error");
+        return 0;
+    }
+    if (read != hostio::FileRead::Read) return 0;
 
     // A file cut short would leave the tester with a fragment of an image: refused before the
     // flash is opened (so its box is the only one), the tester told or anything erased or sent.
@@ -108,14 +131,17 @@ int FpgaDownloader::Download(std::FILE* file) {
     if (!flash.IsOpen() && !UsbUnitPresent() && !flash.Init()) ShowFlashBox("eeprom init fail!", "Error");
 
     if (prepared == fpgaimage::Preparation::NotAnImage) {
-        ShowFlashBox("Image format unkown!", "Error");
+        ShowFlashBox(kImageFormatText, "Error");
         return 0;
     }
 
-    if (IsBrevixHFamily(MachineId()) || UsbUnitPresent()) {
-        // The unit takes an image longer than the serial flash, but an empty window is nothing.
-        if (window.Length() == 0) {
-            Log("(API)(BrevixC_SYS_DownloadFPGA)Image data is empty");
+    if (toUsbUnit) {
+        // The unit takes an image longer than the serial flash, but an empty window is nothing, and
+        // one of more chunks than the stream's index counts cannot be sent whole.
+        if (window.Length() == 0 || ChunkCount(window.Length()) > kMaxChunks) {
+            Log("(API)(BrevixC_SYS_DownloadFPGA)Image data is empty or longer than the unit's stream: ",
+                window.Length(), " bytes");
+            ShowFlashBox(kImageFormatText, "Error");
             return 0;
         }
         AnnounceFpgaUpdate();
@@ -143,6 +169,7 @@ int FpgaDownloader::Download(std::FILE* file) {
     // not start leaves the connection as it was.
     if (prepared == fpgaimage::Preparation::UnfitForFlash) {
         Log("(API)(BrevixC_SYS_DownloadFPGA)Image data does not fit the flash: ", window.Length(), " bytes");
+        ShowFlashBox(kImageFormatText, "Error");
         return 0;
     }
     // Without an open flash layer the worker could only end in silence, and the host would wait.

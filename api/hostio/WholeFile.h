@@ -7,9 +7,16 @@
 
 namespace hostio {
 
-// The file's bytes from its current position to its end; false when reading fails or the memory
-// for them cannot be had.
-bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>* bytes);
+enum class FileRead {
+    Read,      // the whole file is in the bytes
+    Failed,    // reading failed, or the memory for the bytes could not be had
+    TooLarge,  // the file holds more than the limit: the bytes are empty
+};
+
+// The file's bytes from its current position to its end, when they are at most `limit`: a longer
+// file is read no further than the limit and a block beyond, so that a file of any size that the
+// operator picks costs neither the memory nor the time of reading it whole.
+FileRead ReadFileUpTo(std::FILE* file, size_t limit, std::vector<uint8_t>* bytes);
 // The whole file at `path`; false when it cannot be opened or read.
 bool ReadWholeFile(const wchar_t* path, std::vector<uint8_t>* bytes);
 

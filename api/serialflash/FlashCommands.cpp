@@ -6,6 +6,8 @@
 #include "serialflash/FlashLayer.h"
 #include "serialflash/FlashOutput.h"
 
+#include <algorithm>
+
 namespace capi {
 namespace {
 
@@ -45,12 +47,15 @@ bool FlashLayer::ResetGpio() {
     return WmiSetGpioValue(&gpio_);
 }
 
+// The layer is closed from the first step on, whether the rest goes through or not: a shutdown
+// that failed half-way may have lowered the GPIO lines already, and the next download must
+// initialise again rather than erase and program with the lines low.
 bool FlashLayer::Shutdown() {
+    open_ = false;
     gpio_ = 0;
     if (!WmiSetGpioValue(&gpio_)) return false;
     if (!SpiSetInterface(false, false, false, 0, 0)) return false;
     WmiDisconnect();
-    open_ = false;
     return true;
 }
 
@@ -128,7 +133,7 @@ bool FlashLayer::FastRead(uint8_t* buffer, uint32_t address, uint16_t length) {
 }
 
 // Programming is not followed by a status poll: the pause before the next write enable covers the
-// page's busy time here; the FPGA download reads the status before each page as well.
+// page's busy time here; the FPGA download reads the status after each page and the page back.
 bool FlashLayer::PageProgram(uint16_t page, const uint8_t* data, uint16_t length) {
     if (page >= spiflash::kPageCount) return false;
     if (length > spiflash::kPageSize) length = spiflash::kPageSize;
@@ -154,6 +159,25 @@ bool FlashLayer::WaitWhileBusy(int polls, const std::function<bool()>& stop) {
         if (DeviceLost() || (stop && stop())) return false;
     }
     return false;
+}
+
+spiflash::EraseStatus FlashLayer::WaitForEraseEnd(uint32_t boundMs, const std::function<bool()>& stop) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        uint8_t status = 0;
+        if (ReadStatus(&status) && spiflash::InterpretEraseStatus(status) == EraseStatus::Finished)
+            return EraseStatus::Finished;
+        if (DeviceLost() || (stop && stop()) || GetTickCount() - start >= boundMs) return EraseStatus::Busy;
+        PumpWait(kBusyPollMs);
+    }
+}
+
+bool FlashLayer::ProgramAndCheckPage(uint16_t page, const uint8_t* data, uint16_t length,
+                                     const std::function<bool()>& stop) {
+    length = uint16_t(std::min<uint32_t>(length, spiflash::kPageSize));
+    uint8_t stored[spiflash::kPageSize];
+    return PageProgram(page, data, length) && WaitWhileBusy(kPageBusyPolls, stop) &&
+           Read(stored, uint32_t(page) * spiflash::kPageSize, length) && std::equal(data, data + length, stored);
 }
 
 }  // namespace capi

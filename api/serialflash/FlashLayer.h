@@ -27,7 +27,8 @@ public:
 
     static FlashLayer& Instance();
 
-    // Init has succeeded and no Shutdown since: the SPI master is on and WMI is connected.
+    // Init has succeeded and no Shutdown was asked since (one that failed too): the SPI master is
+    // on and WMI is connected.
     bool IsOpen() const { return open_; }
 
     // The exports' operations.
@@ -63,13 +64,18 @@ public:
 
     // Reads the status until the part is no longer busy, up to `polls` reads about a millisecond
     // apart: false when it stays busy through every read, no read is answered, the tester is lost
-    // or `stop` says so. The download runs it before each page (a part still busy with the last
-    // page ignores the write enable, and then the page) and after the last one. A page program
-    // takes a few milliseconds: kPageBusyPolls. Before the first page a chip erase may still run
-    // past the download's fixed minute: kEraseBusyPolls, the erase's own budget again.
+    // or `stop` says so. A page program takes a few milliseconds: kPageBusyPolls.
     static constexpr int kPageBusyPolls = 100;
-    static constexpr int kEraseBusyPolls = 60000;
     bool WaitWhileBusy(int polls, const std::function<bool()>& stop = nullptr);
+    // Reads the status about a millisecond apart until an erase has ended, for at most `boundMs`
+    // of tick time however many reads that takes: Finished, or Busy when it is still busy at the
+    // bound, no read is answered, the tester is lost or `stop` says so. A status of 3 is a part
+    // still erasing with its write enable latched, as for the chip erase's own polls: busy.
+    spiflash::EraseStatus WaitForEraseEnd(uint32_t boundMs, const std::function<bool()>& stop = nullptr);
+    // The FPGA download's page: PageProgram, then the status read until the part is idle again
+    // (kPageBusyPolls) and the page read back: true only when the flash holds `data`.
+    bool ProgramAndCheckPage(uint16_t page, const uint8_t* data, uint16_t length,
+                             const std::function<bool()>& stop = nullptr);
 
 private:
     FlashLayer() = default;

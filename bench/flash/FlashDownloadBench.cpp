@@ -1,10 +1,13 @@
 // flash_download_bench: how much the library adds to the chip driver's own transaction cost in an
 // FPGA download. Against the simulated driver: the download of a 1 MiB image (the download
 // worker's work through the library's flash layer), and the same transactions (open, I/O control,
-// close each: the erase's write enable, command and status read; each page's status read, write
-// enable and program) with the same pumped pauses through the chip-driver layer alone. The two are
+// close each: the erase's write enable, command and status read, the status read after the erase
+// minute; each page's write enable, program, status read and read back, compared) with the same
+// pumped pauses through the chip-driver layer alone. The two are
 // timed in turns, each side its best of several runs, so that a moment of load on a shared machine
-// decides neither figure.
+// decides neither figure. Each turn's own ratio is printed too, with their median: a run takes
+// some 30 s, and under changing load one side's best run may come from a quieter moment than any
+// of the other's, while the two runs of one turn meet much the same load.
 //
 // The erase minute is counted, not waited. The two 1 ms pumped pauses of each page are part of
 // both sides; they are also timed on the reference side and printed apart, with the ratio of what
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -30,12 +34,13 @@ using bench::MillisecondsSince;
 using sim::Bytes;
 using spiflash::Direction;
 
-// One transaction through the chip-driver layer alone.
+// One transaction through the chip-driver layer alone; a read's bytes go to `output`.
 void LayerTransaction(Direction direction, const uint8_t* command, uint32_t commandLength, const uint8_t* data,
-                      uint32_t dataLength) {
+                      uint32_t dataLength, uint8_t* output = nullptr) {
     spiflash::CommandBlock block;
     const size_t length = spiflash::BuildCommandBlock(direction, command, commandLength, data, dataLength, &block);
-    uint8_t output[4];
+    uint8_t status[4];
+    if (!output) output = status;
     DWORD returned = 0;
     HANDLE device = chipdriver::CreateFileW(sim::ChipDriver::kControlDevice, GENERIC_READ | GENERIC_WRITE,
                                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -64,9 +69,12 @@ public:
         flash.PollChipErase();
         return true;
     }
+    bool EraseEnded() override {
+        return capi::FlashLayer::Instance().WaitForEraseEnd(capi::kFpgaEraseOverrunMs) ==
+               spiflash::EraseStatus::Finished;
+    }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
-        capi::FlashLayer& flash = capi::FlashLayer::Instance();
-        return flash.WaitWhileBusy(capi::FlashLayer::kPageBusyPolls) && flash.PageProgram(page, data, length);
+        return capi::FlashLayer::Instance().ProgramAndCheckPage(page, data, length);
     }
     bool ProgrammingEnded() override {
         return capi::FlashLayer::Instance().WaitWhileBusy(capi::FlashLayer::kPageBusyPolls);
@@ -81,12 +89,18 @@ double LayerAlone(const capi::FpgaJob& job, double* pausesMs) {
     LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
     LayerTransaction(Direction::Write, &erase, 1, nullptr, 0);
     LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
+    LayerTransaction(Direction::Read, &status, 1, nullptr, 1);  // the erase has ended
+    uint8_t stored[spiflash::kPageSize];
+    const auto firstPage = spiflash::ReadCommand(0);
+    LayerTransaction(Direction::Read, firstPage.data(), uint32_t(firstPage.size()), nullptr, spiflash::kPageSize,
+                     stored);  // and left the first page blank
     const uint32_t pages = fpgaimage::PageCount(job.window);
     size_t position = job.window.start;
+    bool same = true;
     for (uint32_t page = 0; page < pages; ++page) {
         const auto length = uint32_t(std::min<size_t>(spiflash::kPageSize, job.window.end - position));
         const auto program = spiflash::PageProgramCommand(uint16_t(page));
-        LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
+        const auto read = spiflash::ReadCommand(page * spiflash::kPageSize);
         LayerTransaction(Direction::Write, &enable, 1, nullptr, 0);
         Clock::time_point pause = Clock::now();
         capi::PumpWait(spiflash::kPageProgramPauseMs);
@@ -95,9 +109,13 @@ double LayerAlone(const capi::FpgaJob& job, double* pausesMs) {
         pause = Clock::now();
         capi::PumpWait(spiflash::kPageProgramPauseMs);
         *pausesMs += MillisecondsSince(pause);
+        LayerTransaction(Direction::Read, &status, 1, nullptr, 1);
+        LayerTransaction(Direction::Read, read.data(), uint32_t(read.size()), nullptr, length, stored);
+        same = same && std::equal(stored, stored + length, job.image.data() + position);
         position += length;
     }
     LayerTransaction(Direction::Read, &status, 1, nullptr, 1);  // the last page has ended
+    if (!same) std::fprintf(stderr, "flash_download_bench: the layer read back other bytes\n");
     return MillisecondsSince(start);
 }
 
@@ -109,7 +127,9 @@ Bytes OneMebibyteImage() {
     return image;
 }
 
-constexpr int kRunsEach = 3;
+// Each run takes some 30 s: on a shared machine the load changes from one run to the next, and
+// five turns give each side a fair chance of a quiet one.
+constexpr int kRunsEach = 5;
 
 }  // namespace
 
@@ -131,21 +151,37 @@ int main() {
     }
 
     double library = 1e300, alone = 1e300, pauses = 0;
+    std::vector<double> turnRatios;
     bool verified = true;
     int messages = 0;
     uint32_t skippedMs = 0;
-    for (int run = 0; run < kRunsEach; ++run) {
+    const auto throughLibrary = [&] {
         BenchHost bench;
         const Clock::time_point start = Clock::now();
         const capi::FpgaDownloadEnd end = capi::RunFpgaDownload(job, bench);
-        library = std::min(library, MillisecondsSince(start));
+        const double elapsed = MillisecondsSince(start);
         const Bytes stored = chip.Flash().Contents(0, job.window.Length());
         verified = verified && end == capi::FpgaDownloadEnd::Passed &&
                    std::equal(stored.begin(), stored.end(), job.image.begin() + job.window.start);
         messages = bench.messages;
         skippedMs = bench.skippedMs;
-        double runPauses = 0;
-        const double runAlone = LayerAlone(job, &runPauses);
+        return elapsed;
+    };
+    for (int turn = 0; turn < kRunsEach; ++turn) {
+        // Each side goes first in every other turn, so that neither is always the one a change of
+        // load meets first.
+        double runLibrary = 0, runAlone = 0, runPauses = 0;
+        if (turn % 2 == 0) {
+            runLibrary = throughLibrary();
+            runAlone = LayerAlone(job, &runPauses);
+        } else {
+            runAlone = LayerAlone(job, &runPauses);
+            runLibrary = throughLibrary();
+        }
+        std::printf("  turn %d: library %.1f ms, layer %.1f ms, ratio %.2f\n", turn + 1, runLibrary, runAlone,
+                    runLibrary / runAlone);
+        turnRatios.push_back(runLibrary / runAlone);
+        library = std::min(library, runLibrary);
         if (runAlone < alone) {
             alone = runAlone;
             pauses = runPauses;
@@ -155,12 +191,14 @@ int main() {
 
     const uint32_t pages = fpgaimage::PageCount(job.window);
     std::printf("FPGA download of a 1 MiB image: %u pages, %zu flash transactions, %d status messages, flash %s\n",
-                pages, size_t(3) + size_t(pages) * 3, messages, verified ? "verified" : "NOT VERIFIED");
+                pages, size_t(6) + size_t(pages) * 4, messages, verified ? "verified" : "NOT VERIFIED");
     std::printf("  erase wait %u ms (counted, not waited); best of %d runs each, in turns\n", skippedMs, kRunsEach);
     std::printf("  download through the library:                 %10.1f ms\n", library);
     std::printf("  same transactions and pauses through the layer: %8.1f ms (pumped pauses %.1f ms of it)\n", alone,
                 pauses);
     std::printf("  ratio library / layer: %.2f (pauses taken out of both: %.2f)\n", library / alone,
                 (library - pauses) / (alone - pauses));
+    // The two runs of a turn share their moment of load; the best runs of each side may not.
+    std::printf("  median of the turns' own ratios: %.2f\n", bench::Median(turnRatios));
     return verified ? 0 : 1;
 }

@@ -29,6 +29,7 @@ size_t SerialFlash::Address(const Bytes& command) {
 
 uint8_t SerialFlash::TakeStatusLocked() {
     if (forcedStatus_) return *forcedStatus_;
+    if (eraseFailed_) return kStatusEraseFailed;
     const bool busy = BusyLocked();
     if (busyReadsLeft_ > 0) --busyReadsLeft_;
     return busy ? kStatusBusy : protection_;
@@ -106,13 +107,14 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
     }
     case kSectorErase: {
         if (!writeEnabled_ || command.size() < 4) break;
+        if (FailEraseLocked()) break;
         const size_t sector = Address(command) / kSectorSize * kSectorSize;
         std::fill_n(memory_.begin() + sector, kSectorSize, 0xFF);
         StartEraseLocked(now, busyTimes_.sectorErase);
         break;
     }
     case kChipErase:
-        if (!writeEnabled_) break;
+        if (!writeEnabled_ || FailEraseLocked()) break;
         std::fill(memory_.begin(), memory_.end(), 0xFF);
         StartEraseLocked(now, busyTimes_.chipErase);
         break;
@@ -125,6 +127,19 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
 void SerialFlash::SetBusyTimes(const BusyTimes& times) {
     std::lock_guard<std::mutex> guard(lock_);
     busyTimes_ = times;
+}
+
+bool SerialFlash::FailEraseLocked() {
+    if (!failErases_) return false;
+    writeEnabled_ = false;
+    eraseFailed_ = true;
+    return true;
+}
+
+void SerialFlash::FailErases(bool fail) {
+    std::lock_guard<std::mutex> guard(lock_);
+    failErases_ = fail;
+    if (!fail) eraseFailed_ = false;
 }
 
 void SerialFlash::SetEraseBusyReads(size_t reads) {

@@ -2,7 +2,10 @@
 
 #include "BrevixTWin7.h"
 #include "Win7Fixture.h"
+#include "support/LongFile.h"
 #include "support/Waiting.h"
+
+#include <chrono>
 
 namespace {
 
@@ -68,6 +71,20 @@ TEST_F(DownloadExportTest, BadOrShortFileErasesNothing) {
         EXPECT_EQ(host_.CallCount(), 0u) << c.name;
         EXPECT_EQ(chip_.Flash().Contents(0, 3), (Bytes{0x12, 0x34, 0x56})) << c.name;
     }
+}
+
+// A file far longer than any image that starts as a whole one is refused with the format box, read
+// no further than an image's length, before anything reaches the driver.
+TEST_F(DownloadExportTest, AFileLongerThanAnyImageErasesNothing) {
+    const std::wstring huge = files_.Write(PofImage(5000));
+    ASSERT_TRUE(support::ExtendFile(huge, support::kGigabytes));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(BrevixT_SYS_DownloadFPGAW7(huge.c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "read no further than an image";
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience));
+    EXPECT_EQ(TextsAndCaptions(boxes_), (Boxes{{L"POF format error!", L"Error"}}));
+    EXPECT_EQ(host_.CallCount(), 0u);
+    EXPECT_EQ(chip_.Flash().Contents(0, 3), (Bytes{0x12, 0x34, 0x56}));
 }
 
 }  // namespace

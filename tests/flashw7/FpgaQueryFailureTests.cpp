@@ -33,6 +33,14 @@ protected:
         ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
         EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
     }
+    // What an erase that never went out leaves: the old image, no page programmed, and no phase
+    // told to the host (there was no erase to tell of).
+    void ExpectTheOldImageUntouched(const Bytes& old) {
+        EXPECT_EQ(chip_.Flash().Erases(), 0u);
+        EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+        EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+        EXPECT_TRUE(window_.Messages().empty()) << "no phase: the host is not told of an erase that did not go out";
+    }
     size_t FailedQueries() const {
         const std::vector<sim::DriverCall> calls = host_.Calls();
         return size_t(std::count_if(calls.begin(), calls.end(), [](const sim::DriverCall& call) {
@@ -67,12 +75,11 @@ TEST_F(FailedQueryTest, APageWhoseProgramQueryFailedIsProgrammedAgainAfterTheVer
 }
 
 // The erase's write enable whose query failed is tried again, as a page's is: the flash, which
-// held an old image, is erased and holds the new one whole.
+// held an old image, is erased and holds the new one whole. The download's queries of the command
+// class: the status read before the erase, then the erase's write enable.
 TEST_F(FailedQueryTest, TheErasesWriteEnableWhoseQueryFailedIsTriedAgain) {
     chip_.Flash().Load(0, Bytes(5000 * 256, 0x00));
-    window_.OnMessage([this](const Progress& p) {
-        if (p.phase == 0 && p.value == 0) chip_.FailQueries(kCommandClass, 0, 1);
-    });
+    chip_.FailQueries(kCommandClass, 1, 1);
     const Bytes file = PofImage(50000);
     EXPECT_TRUE(Download(file));
     ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
@@ -87,16 +94,26 @@ TEST_F(FailedQueryTest, TheErasesWriteEnableWhoseQueryFailedIsTriedAgain) {
 TEST_F(FailedQueryTest, AnEraseThatDidNotGoOutLeavesTheOldImageAndFails) {
     const Bytes old = PofImage(2000);
     chip_.Flash().Load(0, old);
-    window_.OnMessage([this](const Progress& p) {
-        if (p.phase == 0 && p.value == 0) chip_.FailQueries(kCommandClass, 1, 1);
-    });
+    // The status read before the erase and its write enable go; the erase command's query fails.
+    chip_.FailQueries(kCommandClass, 2, 1);
     EXPECT_FALSE(Download(PofImage(50000)));
     ASSERT_TRUE(boxes_.WaitForBoxes(2, support::kPatience));
     EXPECT_EQ(TextsAndCaptions(boxes_), kOneFailure);
-    EXPECT_EQ(chip_.Flash().Erases(), 0u);
-    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
-    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
-    EXPECT_TRUE(window_.Phase(1).empty());
+    ExpectTheOldImageUntouched(old);
+}
+
+// The erase's write enable fails on both its tries: the erase never goes out, so the download
+// fails at once (no phase reported, no page programmed) and the old image stays.
+TEST_F(FailedQueryTest, AnErasesWriteEnableThatFailsBothTriesLeavesTheOldImageAndFails) {
+    const Bytes old = PofImage(2000);
+    chip_.Flash().Load(0, old);
+    // The status read before the erase goes; the write enable's query fails on both its tries.
+    chip_.FailQueries(kCommandClass, 1, 2);
+    EXPECT_FALSE(Download(PofImage(50000)));
+    ASSERT_TRUE(boxes_.WaitForBoxes(4, support::kPatience));
+    EXPECT_EQ(TextsAndCaptions(boxes_), (Boxes{kOneFailure[0], kOneFailure[1], kOneFailure[0], kOneFailure[1]}));
+    EXPECT_EQ(FailedQueries(), 2u);
+    ExpectTheOldImageUntouched(old);
 }
 
 // Queries that keep failing are an adapter gone: the write enable's second try ends the download,

@@ -24,6 +24,7 @@ public:
     static constexpr size_t kPageSize = 256;
     static constexpr size_t kSectorSize = 64 * 1024;
     static constexpr uint8_t kStatusBusy = 0x01;
+    static constexpr uint8_t kStatusEraseFailed = 0x03;
 
     struct BusyTimes {
         std::chrono::microseconds pageProgram{0};
@@ -47,6 +48,9 @@ public:
 
     // Fault: the next `count` programs of this page leave it untouched, as a worn page would.
     void DropPagePrograms(size_t page, size_t count);
+    // Fault: an erase is taken (its write enable is used up) but changes no cell, and from then on
+    // the status reads 3, the part's erase-failed status, until the fault is cleared.
+    void FailErases(bool fail);
 
     // Direct access for tests: no command, no busy time.
     Bytes Contents(size_t address, size_t length) const;
@@ -63,6 +67,8 @@ private:
     // Stores the page being programmed once its program time has passed.
     void SettleLocked() const;
     void StartEraseLocked(Clock::time_point now, std::chrono::microseconds busyTime);
+    // Under the FailErases fault: the erase fails, and true.
+    bool FailEraseLocked();
     static size_t Address(const Bytes& command);
 
     // Everything below is guarded by lock_: the driver's pipe threads and tests touch it.
@@ -82,6 +88,8 @@ private:
     size_t eraseBusyReads_ = 0;
     size_t busyReadsLeft_ = 0;
     std::optional<uint8_t> forcedStatus_;
+    bool failErases_ = false;
+    bool eraseFailed_ = false;  // an erase failed while failErases_ was set
     std::map<size_t, size_t> droppedPrograms_;  // page -> programs still to drop
     size_t pagePrograms_ = 0;
     size_t erases_ = 0;

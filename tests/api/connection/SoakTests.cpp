@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -218,6 +219,19 @@ void ExpectNothingGrew(const Usage& before, const Usage& after, int cycles) {
     EXPECT_LE(after.heapBlocks, before.heapBlocks + kHeapBlocksSlack) << "blocks in use on the heaps";
 }
 
+// The count after the cycles, taken again until the heaps are back within their slack, for at most
+// the shared patience: what a library thread or the simulated tester holds for a moment (a frame
+// on its way, a poll's reply) on a loaded machine is given back within moments, a leak stays.
+Usage Settled(const Usage& before, const std::function<Usage()>& count) {
+    Usage after = count();
+    support::Eventually([&] {
+        after = count();
+        return after.heapBlocks <= before.heapBlocks + kHeapBlocksSlack &&
+               after.heapBytes <= before.heapBytes + kHeapBytesSlack;
+    });
+    return after;
+}
+
 TEST_F(Soak, ConnectAndTerminateCyclesLeakNothing) {
     // The first connection sets up what the library keeps for good (its adapters, the capture
     // library); the count starts after it.
@@ -234,7 +248,7 @@ TEST_F(Soak, ConnectAndTerminateCyclesLeakNothing) {
         ASSERT_EQ(CountLibraryThreads(L"BrevixCAPI"), 0) << "cycle " << cycle;
         ASSERT_EQ(BrevixC_SYS_Init(CountForwardedFrames, 0), 1);
     }
-    ExpectNothingGrew(before, Count(), cycles);
+    ExpectNothingGrew(before, Settled(before, [this] { return Count(); }), cycles);
 }
 
 TEST_F(Soak, ReconnectsWithoutTerminateLeakNothing) {
@@ -246,7 +260,7 @@ TEST_F(Soak, ReconnectsWithoutTerminateLeakNothing) {
         ConnectAndUse(0x2000 + cycle);
         RunTraffic(1 + cycle);
     }
-    ExpectNothingGrew(before, Count(), cycles);
+    ExpectNothingGrew(before, Settled(before, [this] { return Count(); }), cycles);
 }
 
 }  // namespace

@@ -24,15 +24,15 @@ TEST_F(FpgaDeviceLossTest, AdapterLostWhileProgrammingEndsTheDownloadWithAFailur
     for (size_t i = 0; i < 3000; ++i) file.push_back(uint8_t(i * 31 + 9));
     file.resize(0xE0000 + 256, 0xFF);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0), 1);
-    // The chip erase is done once the first second of the erase wait is reported. Each page costs
-    // three I/O controls (status read, write enable, program): three pages go in before the adapter
-    // is gone.
+    // The chip erase is done once the first second of the erase wait is reported. After the minute
+    // the status is read once, and each page costs four I/O controls (write enable, program, status
+    // read, read back): three pages go in before the adapter is gone.
     const HostMessage erasing =
         recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 4, 0); }, support::kPatience);
     ASSERT_FALSE(erasing.bytes.empty());
     HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, erasing.thread);
     ASSERT_NE(worker, nullptr);
-    chip_.LoseAfter(3 * 3);
+    chip_.LoseAfter(1 + 3 * 4);
 
     const HostMessage failed =
         recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, 60s + support::kPatience);

@@ -30,6 +30,7 @@ public:
     bool terminate = false;
     bool eraseSent = true;
     bool lastPageEnds = true;  // the part goes idle after the last page
+    bool eraseEnds = true;     // the part says that the erase has ended after the minute
     // Decides each program call's result; may also set the flags.
     std::function<bool(uint16_t page, int call)> program = [](uint16_t, int) { return true; };
     std::function<void(int wait)> onWait = [](int) {};
@@ -55,6 +56,10 @@ public:
         trail.push_back("erase");
         erased = eraseSent;
         return eraseSent;
+    }
+    bool EraseEnded() override {
+        trail.push_back("erase ended");
+        return eraseEnds;
     }
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
         trail.push_back("program");
@@ -250,6 +255,32 @@ TEST(FpgaDownloadWorker, NothingHappensWithoutAnInitialisedFlashOrWithTheTesterG
         EXPECT_TRUE(host->trail.empty());
         EXPECT_TRUE(host->sent.empty());
     }
+}
+
+// After the minute the part must say that its erase has ended; one that says it failed, or is
+// still busy at the bound, gets no page, and the host hears the failure.
+TEST(FpgaDownloadWorker, AnEraseThatHasNotEndedAfterTheMinuteFailsBeforeTheFirstPage) {
+    ScriptedHost host;
+    host.eraseEnds = false;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
+    EXPECT_TRUE(host.programmed.empty());
+    std::vector<Status> expected(60, Status{4, 0});
+    expected.push_back({1, 0});
+    EXPECT_EQ(host.sent, expected);
+    EXPECT_EQ(host.logged, host.sent);
+    const auto ended = std::find(host.trail.begin(), host.trail.end(), "erase ended");
+    ASSERT_NE(ended, host.trail.end());
+    EXPECT_EQ(ended - host.trail.begin(), 1 + 3 * 60) << "asked once the minute has passed";
+}
+
+// A page that never takes reports no progress, however long its tries take: nothing was written.
+TEST(FpgaDownloadWorker, APageThatNeverTakesReportsNoProgress) {
+    ScriptedHost host;
+    host.pageCostMs = 1001;
+    host.program = [](uint16_t page, int) { return page != 0; };
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
+    EXPECT_EQ(host.programmed.size(), size_t(capi::kFpgaPageAttempts));
+    EXPECT_EQ(host.SentAfterErase(), (std::vector<Status>{{1, 0}}));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
 
     // The part is busy for 5 ms after each page: a write enable sent meanwhile is ignored, and so
     // would be the page after it; the page's cells change only at the end of that time. The chip
-    // erase is still busy when the minute ends: its polling and a first page's ordinary status
-    // reads run out before it does.
+    // erase is still busy when the minute ends: its polling runs out before it does, and the
+    // download waits for its end before the first page.
     chip_.Flash().SetBusyTimes({std::chrono::milliseconds(5), {}, {}});
     chip_.Flash().Load(0, Bytes(window.size() + 8192, 0x00));
     chip_.Flash().SetEraseBusyReads(2500);
@@ -86,20 +86,21 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     EXPECT_EQ(chip_.Flash().PagePrograms(), kPages);
     EXPECT_EQ(lastPageAtPass, Bytes(expected.end() - 250, expected.end())) << "the last page was in when the pass came";
 
-    // The transactions: the chip erase, then for each page in order the status read until the part
-    // is idle, the write enable and the program; after the last, status reads until it has ended.
+    // The transactions: the chip erase and its polls, the status read after the minute until the
+    // erase has ended, the first page read, then for each page in order the write enable, the program, the status read
+    // until the part is idle and the page read back; after the last, status reads until it has ended.
     const auto blocks = Transactions();
     size_t at = 0;
     while (at < blocks.size() && Command(blocks[at]) != Bytes{0xC7}) ++at;
     ASSERT_LT(at, blocks.size());
     EXPECT_EQ(Command(blocks[at - 1]), Bytes{0x06});
-    // The erase's polls and the first page's status reads run together.
+    // The erase's polls and the reads after the minute run together; then the first page is read:
+    // an erase that ended left it blank.
     ASSERT_EQ(Command(blocks[at + 1]), Bytes{0x05});
     while (at + 1 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+    ASSERT_EQ(Command(blocks[++at]), (Bytes{0x03, 0, 0, 0})) << "the first page's blank check";
     for (uint16_t page = 0; page < kPages; ++page) {
-        ASSERT_LT(at + 2, blocks.size());
-        if (page > 0) ASSERT_EQ(Command(blocks[++at]), Bytes{0x05}) << page;
-        while (at + 2 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+        ASSERT_LT(at + 4, blocks.size());
         ASSERT_EQ(Command(blocks[++at]), Bytes{0x06}) << page;
         const Bytes& program = blocks[++at];
         ASSERT_EQ(Command(program), (Bytes{0x02, uint8_t(page >> 8), uint8_t(page), 0})) << page;
@@ -107,6 +108,12 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
         ASSERT_EQ(Bytes(program.begin() + 28, program.end()),
                   Bytes(expected.begin() + 256 * page, expected.begin() + 256 * page + length))
             << page;
+        ASSERT_EQ(Command(blocks[++at]), Bytes{0x05}) << page;
+        while (at + 1 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;
+        ASSERT_LT(at + 1, blocks.size());
+        const Bytes& read = blocks[++at];
+        ASSERT_EQ(Command(read), (Bytes{0x03, uint8_t(page >> 8), uint8_t(page), 0})) << page << ": read back";
+        ASSERT_EQ(read[16] | read[17] << 8, int(length)) << page;
     }
     ASSERT_LT(at + 1, blocks.size()) << "the status is read after the last page";
     while (at + 1 < blocks.size() && Command(blocks[at + 1]) == Bytes{0x05}) ++at;

@@ -3,6 +3,8 @@
 
 #include "LibraryThreads.h"
 #include "fpga/FpgaDownloadFixture.h"
+#include "support/AppMessageWindow.h"
+#include "support/LongFile.h"
 
 #include <atomic>
 
@@ -67,16 +69,45 @@ TEST_F(FpgaExportTest, FlashThatCannotBeInitialisedRefusesTheDownload) {
     EXPECT_FALSE(ChipErased());
 }
 
+// A shutdown that fails half-way (the GPIO lines lowered, the SPI master not switched off) closes
+// the layer all the same: the next download initialises the flash again before it erases.
+TEST_F(FpgaExportTest, ADownloadAfterAShutdownThatFailedHalfWayInitialisesTheFlashAgain) {
+    ASSERT_TRUE(BrevixT_EEProm_Init());
+    chip_.FailOpens(true);
+    EXPECT_FALSE(BrevixT_EEProm_Shutdown());
+    EXPECT_EQ(chip_.Gpio(), 0u);
+    chip_.FailOpens(false);
+
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(3000)).c_str(), 0), 1);
+    const HostMessage erasing =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 4, 0); }, support::kPatience);
+    ASSERT_FALSE(erasing.bytes.empty()) << "the erase went out";
+    EXPECT_EQ(chip_.Gpio(), 15u);
+    EXPECT_TRUE(chip_.SpiEnabled());
+    EXPECT_EQ(chip_.Flash().Erases(), 1u);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+
+    HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, erasing.thread);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGA_Terminate(), 1);
+    EXPECT_EQ(WaitForSingleObject(worker, DWORD(support::kPatience.count())), WAIT_OBJECT_0);
+    CloseHandle(worker);
+}
+
 TEST_F(FpgaExportTest, ImagesThatDoNotFitTheFlashAreRefused) {
     sim::Bytes tooLong = PofImage(2 * 1024 * 1024 + 1);
     sim::Bytes empty = {'P', 'O', 'F'};
     empty.resize(0xE0000, 0x11);
     empty.insert(empty.end(), 256, 0xFF);  // the first run of 0xFF is also the end of the data
+    size_t seen = 0;
     for (const sim::Bytes* file : {&tooLong, &empty}) {
         EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(*file).c_str(), 0), 0);
         EXPECT_FALSE(ChipErased());
+        // Refused with the format box, as every other refusal of the export has its box.
+        ASSERT_TRUE(boxes_.WaitForBoxes(++seen, support::kPatience));
+        EXPECT_EQ(boxes_.Boxes().back().text, L"Image format unkown!");
+        EXPECT_EQ(boxes_.Boxes().back().caption, L"Error");
     }
-    EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_TRUE(recorder_.Messages().empty());
 }
 
@@ -129,11 +160,63 @@ TEST_F(FpgaExportTest, AnEmptyWindowIsRefusedForTheUsbUnits) {
     empty.insert(empty.end(), 256, 0xFF);
     EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(empty).c_str(), 0), 0);
     EXPECT_TRUE(recorder_.Messages().empty());
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience)) << "the refusal has its box";
+    EXPECT_EQ(boxes_.Boxes().back().text, L"Image format unkown!");
     using Download = int(__stdcall*)(const uint8_t*, int, int);
     const auto korrinDownload = reinterpret_cast<Download>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"BrevixCAPI.dll"), "_Korrin_DownloadFPGA@12")));
     ASSERT_NE(korrinDownload, nullptr);
     EXPECT_EQ(korrinDownload(empty.data(), 100, 100), 3) << "refused as a bad image";
+}
+
+// Nor a window of more chunks than the unit's stream counts (0xFFFF of 60 bytes): refused with the
+// format box before the tester is told of an update.
+TEST_F(FpgaExportTest, AWindowLongerThanTheUnitsStreamIsRefusedForTheUsbUnits) {
+    BVX_Machine_ID = 3;
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(4000000)).c_str(), 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience)) << "the refusal has its box";
+    EXPECT_EQ(boxes_.Boxes().back().text, L"Image format unkown!");
+    EXPECT_TRUE(recorder_.Messages().empty()) << "no status message: nothing was started";
+}
+
+// A file far longer than any image that starts as a whole one (gigabytes, which no route takes) is
+// refused on both routes with the format box, read no further than an image's length: nothing is
+// erased and the tester hears nothing. The longest file the flash takes is still read whole.
+TEST_F(FpgaExportTest, AFileLongerThanAnyImageIsRefusedWithoutBeingReadWhole) {
+    const Bytes old = PofImage(1000);
+    chip_.Flash().Load(0, old);
+    const std::wstring huge = WriteTempFile(PofImage(5000));
+    ASSERT_TRUE(support::ExtendFile(huge, support::kGigabytes));
+    size_t seen = 0;
+    for (int machine : {1, 3}) {
+        BVX_Machine_ID = machine;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(huge.c_str(), 0), 0) << machine;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << machine << ": read no further than an image";
+        ASSERT_TRUE(boxes_.WaitForBoxes(++seen, support::kPatience)) << machine;
+        EXPECT_EQ(boxes_.Boxes().back().text, L"Image format unkown!") << machine;
+        EXPECT_EQ(boxes_.Boxes().back().caption, L"Error") << machine;
+    }
+    BVX_Machine_ID = 1;
+    EXPECT_FALSE(ChipErased());
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    EXPECT_TRUE(recorder_.Messages().empty()) << "no register write, no status message";
+
+    // At the bound of the flash's route (a window that fills the flash, and a megabyte more) the
+    // file is an image; a byte more is not.
+    const std::wstring longest = WriteTempFile(PofImage(5000));
+    ASSERT_TRUE(support::ExtendFile(longest, 3 * 1024 * 1024 + 1));
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGAW(longest.c_str(), 0), 0);
+    ASSERT_TRUE(boxes_.WaitForBoxes(++seen, support::kPatience));
+    EXPECT_EQ(boxes_.Boxes().back().text, L"Image format unkown!");
+    ASSERT_TRUE(support::ExtendFile(longest, 3 * 1024 * 1024));
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(longest.c_str(), 0), 1) << "the longest file the flash takes";
+    EXPECT_EQ(BrevixC_SYS_DownloadFPGA_Terminate(), 1);
+    const HostMessage failed =
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, support::kPatience);
+    ASSERT_FALSE(failed.bytes.empty()) << "the download ran, and ended at the terminate";
+    EXPECT_TRUE(support::Eventually([] { return CountLibraryThreads(L"FpgaDownloadThread") == 0; }));
+    EXPECT_EQ(boxes_.Boxes().size(), seen);
 }
 
 // An erase whose transactions all fail: nothing is programmed and the old image stays, and the
@@ -200,6 +283,60 @@ TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
         EXPECT_NE(messages[i].thread, erasing.thread) << "a message of the ended download came after the terminate";
     BrevixC_SYS_TerminateProcess();
     EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0);
+}
+
+// A host whose window message (a timer, a click) ends the library while the download is still
+// starting: the start's write to the tester lets the calling thread's messages through (every
+// tenth register exchange does), between the worker's start and its go-ahead. Once the terminate
+// returns the worker has ended with its failure, and the flash holds the old image.
+TEST_F(FpgaExportTest, TerminateProcessFromAMessageTheStartDispatchesEndsTheDownloadBeforeItReturns) {
+    const Bytes old = PofImage(3000);
+    chip_.Flash().Load(0, old);
+    const std::wstring image = WriteTempFile(PofImage(6000));
+
+    // The register exchanges brought to where the next one dispatches: the one that did, nine more.
+    const uint32_t harmless[2] = {0x41000004, 0};
+    bool dispatched = false;
+    {
+        const support::AppMessageWindow marker([&] { dispatched = true; });
+        ASSERT_TRUE(marker.Post());
+        for (int call = 0; call < 10 && !dispatched; ++call) BVT_GenW(1, harmless);
+        ASSERT_TRUE(dispatched);
+        for (int call = 0; call < 9; ++call) BVT_GenW(1, harmless);
+    }
+
+    bool starting = false, duringTheStart = false;
+    HANDLE worker = nullptr;
+    bool workerEnded = false;
+    int threadsLeft = -1;
+    std::vector<HostMessage> heard;
+    const support::AppMessageWindow host([&] {
+        duringTheStart = starting;
+        const std::vector<DWORD> workers = LibraryThreadIds(L"FpgaDownloadThread");
+        if (workers.size() == 1) worker = OpenThread(SYNCHRONIZE, FALSE, workers[0]);
+        BrevixC_SYS_TerminateProcess();
+        workerEnded = worker && WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+        threadsLeft = CountLibraryThreads(L"FpgaDownloadThread");
+        heard = recorder_.OfType(0x0F00);
+    });
+    ASSERT_TRUE(host.Post());
+    starting = true;
+    BrevixC_SYS_DownloadFPGAW(image.c_str(), 0);
+    starting = false;
+    ASSERT_TRUE(duringTheStart) << "the start dispatched the host's message";
+    ASSERT_NE(worker, nullptr) << "the worker waited for its go-ahead";
+    EXPECT_TRUE(workerEnded) << "the worker ended before the terminate returned";
+    CloseHandle(worker);
+    EXPECT_EQ(threadsLeft, 0);
+
+    // Its callbacks ran on its own thread, which has ended: what was heard then is all there is.
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(IsStatus(heard[0], 1, 0)) << "the download failed";
+    EXPECT_EQ(recorder_.OfType(0x0F00).size(), heard.size()) << "a message came after the terminate";
+    EXPECT_FALSE(ChipErased());
+    EXPECT_EQ(chip_.Flash().Erases(), 0u);
+    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
 }
 
 TEST_F(FpgaExportTest, TerminateDuringTheEraseWaitEndsTheWorkerWithAFailure) {
@@ -290,12 +427,20 @@ struct TerminatingHost {
         CallbackRecorder::Callback(message, length, seconds, microseconds);
     }
 
+    // What an earlier run left: a worker handle closed since, and its answers.
+    static void Reset() {
+        worker = nullptr;
+        onErasing = -1;
+        onFailure = -1;
+    }
+
     static inline std::atomic<HANDLE> worker{nullptr};
     static inline std::atomic<int> onErasing{-1};
     static inline std::atomic<int> onFailure{-1};
 };
 
 TEST_F(FpgaExportTest, TerminateFromTheHostCallbackOnTheWorkerThreadEndsTheWorker) {
+    TerminatingHost::Reset();
     BrevixC_SYS_Init(&TerminatingHost::Callback, 0);
     recorder_.Clear();
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(3000)).c_str(), 0), 1);

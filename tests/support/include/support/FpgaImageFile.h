@@ -4,10 +4,14 @@
 
 #include "sim/Link.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace support {
 
@@ -30,6 +34,17 @@ inline sim::Bytes PofImage(size_t data) {
     sim::Bytes file = CutPofImage(data);
     file.resize(std::max(file.size(), kPofEndRunFrom) + 256, 0xFF);
     return file;
+}
+
+// A whole image (PofImage of `data` bytes) written to `name` in the temporary folder: its path.
+inline std::wstring WritePofImage(const std::wstring& name, size_t data) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + name;
+    const sim::Bytes file = PofImage(data);
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return path;
 }
 
 // How long a test waits for a whole image to pass through a simulated USB unit: some 15,300
