@@ -30,6 +30,8 @@ constexpr size_t kValueAt = 20;
 constexpr DWORD kNoticePeriodMs = 1000;
 constexpr DWORD kWorkerJoinMs = 5000;
 constexpr DWORD kAbortSliceMs = 50;
+// How often the unit is looked for while it takes an image after its last packet.
+constexpr DWORD kUnitLookMs = 1000;
 
 constexpr int kStatusFirmware = 0;
 constexpr int kStatusFpga = 1;
@@ -82,14 +84,31 @@ bool UnitGone(UsbTesterDevice& device) { return !device.IsConnected() || device.
 
 bool Aborted() { return UsbTesterDevice::Instance().AbortRequested(); }
 
-// The unit's own time after the end packet, waited out in slices: a terminate then ends the
-// download as a failure rather than letting it report a pass. False when the terminate came.
+// A wait in slices that a terminate ends at once. False when the terminate came.
 bool WaitUnlessAborted(DWORD milliseconds) {
     for (DWORD waited = 0; waited < milliseconds; waited += kAbortSliceMs) {
         if (Aborted()) return false;
         Sleep(std::min(kAbortSliceMs, milliseconds - waited));
     }
     return !Aborted();
+}
+
+// The unit's own time after the end packet (or the Ravlo's last chunk), in which it writes the
+// image. A terminate ends it as a failure rather than a pass; so does a unit that the search no
+// longer finds, looked for after each second, the last time just before the pass (a unit
+// unplugged meanwhile has not written the image, and no transfer runs that could tell), and, for a
+// worker download, the loss of the tester it belongs to. `eachSecond` runs after each second in
+// which the unit was still there. False when the download failed.
+bool AwaitUnitsOwnTime(DWORD milliseconds, bool endsWithTester, const std::function<void()>& eachSecond = {}) {
+    for (DWORD waited = 0; waited < milliseconds; waited += kUnitLookMs) {
+        if (!WaitUnlessAborted(std::min(kUnitLookMs, milliseconds - waited))) return false;
+        if ((endsWithTester && DeviceLost()) || !UsbTesterDevice::Instance().OpenToUnitFound()) {
+            Log("(API)USB unit lost while it took the image");
+            return false;
+        }
+        if (eachSecond) eachSecond();
+    }
+    return true;
 }
 
 // The device lock is held for the write alone (or already by the caller): a worker download never
@@ -142,7 +161,9 @@ bool SendAcknowledged(const UsbPacket& packet, UsbWriteForm form, const AckWait&
                     late = device.DrainPending(code);
                 }
                 if (late > 0) {
-                    TakeSpareAcknowledgements(code, copies, late, sent, wait.periodMs);
+                    // The last copy's period is over by now: the other copies' answers get one
+                    // more period from here, or the next packet would take one for its own.
+                    TakeSpareAcknowledgements(code, copies, late, GetTickCount(), wait.periodMs);
                     return true;
                 }
             }
@@ -192,12 +213,8 @@ bool TransferFirmware(const std::vector<uint8_t>& data) {
     // A unit that did not take the end packet never writes the image.
     if (!WriteLocked(EndPacket(kFirmwareChunk), UsbWriteForm::Report)) return false;
     // The unit checks and writes the new firmware: about 35 seconds.
-    constexpr int kCheckingSeconds = 35;
-    for (int i = 0; i < kCheckingSeconds; ++i) {
-        PumpWait(1000);
-        if (Aborted()) return false;
-        Notify(kMessageFirmware, kDownloadChecking, 0);
-    }
+    constexpr DWORD kCheckingMs = 35 * 1000;
+    if (!AwaitUnitsOwnTime(kCheckingMs, true, [] { Notify(kMessageFirmware, kDownloadChecking, 0); })) return false;
     Notify(kMessageFirmware, kDownloadPassed, 100);
     return true;
 }
@@ -205,7 +222,7 @@ bool TransferFirmware(const std::vector<uint8_t>& data) {
 bool TransferFpga(const std::vector<uint8_t>& data, const std::function<void()>& ended) {
     if (!SendWorkerChunks(kFpgaPlan, data) || DeviceLost() || Aborted()) return false;
     if (!WriteLocked(EndPacket(kFpgaChunk), UsbWriteForm::Report)) return false;
-    if (!WaitUnlessAborted(5000)) return false;
+    if (!AwaitUnitsOwnTime(5000, true)) return false;
     Notify(kMessageFpga, kDownloadPassed, 100);
     // The host's side goes on at once (the pollers need nothing of this channel).
     if (ended) ended();
@@ -293,7 +310,7 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
             ReportToKorrinCallback(status, Percent(i + 1, chunks));
         }
         if (Aborted() || !WriteLocked(EndPacket(code), UsbWriteForm::Report)) return false;
-        if (!WaitUnlessAborted(endWaitMs)) return false;
+        if (!AwaitUnitsOwnTime(endWaitMs, false)) return false;
         ReportToKorrinCallback(status, 100);
         Sleep(1000);
         return true;
@@ -320,9 +337,9 @@ bool TransferRavlo(const std::vector<uint8_t>& data) {
             return false;
         ReportToKorrinCallback(kStatusRavlo, Percent(i + 1, chunks));
     }
-    // The unit's own time after the last chunk: a terminate meanwhile ends the download as a
-    // failure rather than a pass.
-    if (!WaitUnlessAborted(2000)) return false;
+    // The unit's own time after the last chunk: a terminate or the unit's loss meanwhile ends the
+    // download as a failure rather than a pass.
+    if (!AwaitUnitsOwnTime(2000, false)) return false;
     ReportToKorrinCallback(kStatusRavlo, 100);
     Sleep(1000);
     return true;

@@ -21,12 +21,14 @@ size_t ChunkSize(size_t index, size_t length) {
 size_t ChunkCount(size_t length) { return length / kChunkData + (length % kChunkData ? 1 : 0); }
 
 std::optional<std::vector<uint8_t>> ImageFileData(const std::vector<uint8_t>& file) {
-    if (file.size() < kImageHeader || ChunkCount(file.size() - kImageHeader) > kMaxChunks) return std::nullopt;
+    // A header alone has no data: a download of it would send only the end packet and pass.
+    if (file.size() <= kImageHeader || ChunkCount(file.size() - kImageHeader) > kMaxChunks) return std::nullopt;
     return std::vector<uint8_t>(file.begin() + std::ptrdiff_t(kImageHeader), file.end());
 }
 
 std::optional<std::vector<uint8_t>> RavloFileData(const std::vector<uint8_t>& file) {
-    if (!RavloFileValid(file) || ChunkCount(file.size() - kRavloHeader) > kMaxChunks) return std::nullopt;
+    if (!RavloFileValid(file) || file.size() == kRavloHeader || ChunkCount(file.size() - kRavloHeader) > kMaxChunks)
+        return std::nullopt;
     return std::vector<uint8_t>(file.begin() + std::ptrdiff_t(kRavloHeader), file.end());
 }
 

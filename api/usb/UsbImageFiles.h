@@ -23,11 +23,11 @@ constexpr size_t kMaxChunks = 0xFFFF;
 
 size_t ChunkCount(size_t length);
 
-// An image file's data after its header, or nothing when the file is shorter than its header or
-// holds more chunks than the index counts.
+// An image file's data after its header, or nothing when the file holds no data after its header
+// (or not even the header) or more chunks than the index counts.
 std::optional<std::vector<uint8_t>> ImageFileData(const std::vector<uint8_t>& file);
-// A Ravlo file's data after its header, or nothing when its check fails or it holds more chunks
-// than the index counts.
+// A Ravlo file's data after its header, or nothing when its check fails, it holds no data after
+// its header or more chunks than the index counts.
 std::optional<std::vector<uint8_t>> RavloFileData(const std::vector<uint8_t>& file);
 
 // The Ravlo file's check: header text "Ravlo FW" and the CRC-16/XMODEM of bytes 32 on in bytes 0-1.

@@ -135,8 +135,9 @@ void UsbTesterDevice::BindDriverLibrary() {
     write_ = reinterpret_cast<TransferFn>(entry("_MPUSBWrite"));
 }
 
+// The type is part of the selection: a search that finds nothing leaves the last selection whole,
+// so that a later open cannot take another model's unit for one of this type.
 int UsbTesterDevice::FindByType(int type) {
-    type_ = type;
     std::vector<uint32_t> instances;
     const std::vector<Try> tries = TriesOf(type);
     for (size_t i = 0; i < tries.size(); ++i) {
@@ -144,6 +145,7 @@ int UsbTesterDevice::FindByType(int type) {
         if (!Found(t, instances)) continue;
         {
             std::lock_guard<std::mutex> guard(selectionLock_);
+            type_ = type;
             productName_ = t.name;
             vidPid_ = VidPid(t.vendorId, t.productId);
             vendorId_ = t.vendorId;
@@ -207,13 +209,17 @@ int UsbTesterDevice::Open() {
     return open ? 1 : 0;
 }
 
-bool UsbTesterDevice::OpenToBrevixH() {
+bool UsbTesterDevice::OpenToBrevixH() { return OpenTo(4); }
+
+bool UsbTesterDevice::OpenToUnitFound() { return OpenTo(0); }
+
+bool UsbTesterDevice::OpenTo(int type) {
     Channel channel;
     {
         std::lock_guard<std::mutex> guard(channelLock_);
         channel = channel_;
     }
-    if (!connected_.load() || lost_.load() || channel.type != 4) return false;
+    if (!connected_.load() || lost_.load() || (type != 0 && channel.type != type)) return false;
     // Still where it was opened: an unplugged unit's channel takes writes until one fails.
     std::vector<uint32_t> instances;
     return Search(channel.mode, channel.vendorId, channel.productId, channel.name, instances);
@@ -262,9 +268,14 @@ DWORD UsbTesterDevice::WritePacket(const uint8_t* buffer, DWORD length) {
         if (WriteFile(handle, buffer, length, nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING) {
             const bool stuck = WaitForSingleObject(overlapped.hEvent, kTransferBoundMs) != WAIT_OBJECT_0;
             if (stuck) CancelIo(handle);
-            if (!GetOverlappedResult(handle, &overlapped, &sent, TRUE) || stuck) {
+            // A write the unit took while it was being cancelled went: its report is the unit's,
+            // and an answer to it is owed. Only one that did not complete whole is given up.
+            if (!GetOverlappedResult(handle, &overlapped, &sent, TRUE)) {
                 if (!stuck && GetLastError() != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
-                if (stuck) Log("(API)USB write not taken within its bound");
+                sent = 0;
+            }
+            if (stuck && sent != length) {
+                Log("(API)USB write not taken within its bound");
                 sent = 0;
             }
         } else {

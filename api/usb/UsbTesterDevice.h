@@ -15,9 +15,9 @@
 // operations. The handles are atomic: a transfer that starts after a close on another thread fails
 // at once, and one already running ends within its bound (every write and read is bounded by
 // kTransferBoundMs), so that a terminate never waits on a unit that stopped taking reports. The
-// mode and the download flags are plain atomic words; the selection (ids, product name) is guarded
-// by a lock of its own. A channel keeps the transport it was opened in: a later search may switch
-// the library's mode while it is open.
+// mode and the download flags are plain atomic words; the selection (type, ids, product name) is
+// guarded by a lock of its own. A channel keeps the transport it was opened in: a later search may
+// switch the library's mode while it is open.
 
 #include "usb/UsbPacket.h"
 
@@ -67,11 +67,14 @@ public:
     // The channel is open to a Brevix-H (found by the search for type 4) that the search still
     // finds.
     bool OpenToBrevixH();
+    // The channel is open to a unit (of any type) that the search still finds.
+    bool OpenToUnitFound();
 
     // One transfer in the channel's transport; the bytes moved. A read in HID mode always takes one
     // whole report (a shorter read would split it): asked for 65 bytes it hands over the report,
     // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms); a
-    // write at most kTransferBoundMs, after which it is cancelled and moved nothing.
+    // write at most kTransferBoundMs, after which it is cancelled: it then moved nothing, unless
+    // the unit took it whole while it was being cancelled (then it went, and counts whole).
     DWORD WritePacket(const uint8_t* buffer, DWORD length);
     DWORD ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs = kReadTimeoutMs);
     // Writes a request in the given form, after taking away what the unit sent that nobody read
@@ -124,6 +127,8 @@ private:
     void OpenHid(const std::wstring& path);
     void OpenMpusb(uint32_t instance, const std::string& vidPid);
     void CheckUnitAfterFailure();
+    // The channel is open, not lost, to a unit of `type` (0: any) that the search still finds.
+    bool OpenTo(int type);
 
     // What the open channel was found by: its transport, ids and product name.
     struct Channel {
@@ -176,8 +181,8 @@ private:
     TransferFn read_ = nullptr;
     TransferFn write_ = nullptr;
 
-    // The selection: written by FindByType, read by Open and IsPresent, on any host thread and on a
-    // download's start; the strings are guarded by selectionLock_.
+    // The selection: written by FindByType, all of it under selectionLock_ and only when its search
+    // found a unit; read by Open and IsPresent, on any host thread and on a download's start.
     mutable std::mutex selectionLock_;
     std::string vidPid_ = "vid_10c4&pid_1101";
     std::wstring productName_;

@@ -7,6 +7,7 @@
 // channel's own. Runs, as usb_download_bench, on one CPU with wineserver (`scripts/bench`).
 
 #include "BrevixCUsb.h"
+#include "bench/MpusbPipes.h"
 #include "bench/Timing.h"
 #include "sim/UsbUnit.h"
 
@@ -42,27 +43,15 @@ double Library(bool* answered) {
 }
 
 double MpusbAlone(bool* answered) {
-    HMODULE driver = LoadLibraryW(L"mpusbapi.dll");
-    using Open = HANDLE(WINAPI*)(DWORD, const char*, const char*, DWORD, DWORD);
-    using Transfer = DWORD(WINAPI*)(HANDLE, void*, DWORD, DWORD*, DWORD);
-    using Close = BOOL(WINAPI*)(HANDLE);
-    auto open = reinterpret_cast<Open>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBOpen")));
-    auto write = reinterpret_cast<Transfer>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBWrite")));
-    auto read = reinterpret_cast<Transfer>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBRead")));
-    auto close = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBClose")));
-    HANDLE out = open(0, "vid_2403&pid_1688", "\\MCHP_EP1", 0, 0);
-    HANDLE in = open(0, "vid_2403&pid_1688", "\\MCHP_EP1", 1, 0);
+    bench::MpusbPipes pipes;
     const auto start = Clock::now();
     for (int i = 0; i < kCommands; ++i) {
         uint8_t packet[64] = {kCodes[i % 2]};
         DWORD moved = 0;
-        write(out, packet, 64, &moved, 1000);
-        *answered = *answered && read(in, packet, 64, &moved, 1000) && moved == 64 && packet[0] == kCodes[i % 2];
+        pipes.Write(packet, 64, &moved, 1000);
+        *answered = *answered && pipes.Read(packet, 64, &moved, 1000) && moved == 64 && packet[0] == kCodes[i % 2];
     }
-    const double seconds = SecondsSince(start);
-    close(out);
-    close(in);
-    return seconds;
+    return SecondsSince(start);
 }
 
 }  // namespace

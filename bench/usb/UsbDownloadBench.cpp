@@ -11,6 +11,7 @@
 // from 8 to 18 s in this virtual machine, by the cost of waking a thread on another CPU.
 
 #include "BrevixCUsb.h"
+#include "bench/MpusbPipes.h"
 #include "bench/Timing.h"
 #include "sim/UsbUnit.h"
 
@@ -70,27 +71,15 @@ double HidAlone(const std::wstring& path, const Bytes& data) {
 
 // The chunks through mpusbapi.dll's pipes.
 double MpusbAlone(const Bytes& data) {
-    HMODULE driver = LoadLibraryW(L"mpusbapi.dll");
-    using Open = HANDLE(WINAPI*)(DWORD, const char*, const char*, DWORD, DWORD);
-    using Transfer = DWORD(WINAPI*)(HANDLE, void*, DWORD, DWORD*, DWORD);
-    using Close = BOOL(WINAPI*)(HANDLE);
-    auto open = reinterpret_cast<Open>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBOpen")));
-    auto write = reinterpret_cast<Transfer>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBWrite")));
-    auto read = reinterpret_cast<Transfer>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBRead")));
-    auto close = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(driver, "_MPUSBClose")));
-    HANDLE out = open(0, "vid_2403&pid_1688", "\\MCHP_EP1", 0, 0);
-    HANDLE in = open(0, "vid_2403&pid_1688", "\\MCHP_EP1", 1, 0);
+    bench::MpusbPipes pipes;
     const auto start = Clock::now();
     for (size_t i = 0; i * kChunk < data.size(); ++i) {
         Bytes packet = Chunk(data, i);
         DWORD moved = 0;
-        write(out, packet.data(), 64, &moved, 1000);
-        read(in, packet.data(), 64, &moved, 1000);
+        pipes.Write(packet.data(), 64, &moved, 1000);
+        pipes.Read(packet.data(), 64, &moved, 1000);
     }
-    const double seconds = SecondsSince(start);
-    close(out);
-    close(in);
-    return seconds;
+    return SecondsSince(start);
 }
 
 double Library(sim::UsbUnit& unit, const std::wstring& file) {

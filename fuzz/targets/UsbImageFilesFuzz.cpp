@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file[1] = uint8_t(crc >> 8);
     }
     if (const auto image = capi::ImageFileData(file)) {
-        Check(image->size() + capi::kImageHeader == file.size());
+        Check(!image->empty() && image->size() + capi::kImageHeader == file.size());
         RebuildImage(*image);
     } else {
-        Check(file.size() < capi::kImageHeader);
+        Check(file.size() <= capi::kImageHeader);
     }
     if (const auto ravlo = capi::RavloFileData(file)) {
-        Check(capi::RavloFileValid(file) && ravlo->size() + capi::kRavloHeader == file.size());
+        Check(capi::RavloFileValid(file) && !ravlo->empty() && ravlo->size() + capi::kRavloHeader == file.size());
         RebuildRavlo(*ravlo);
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -56,6 +57,22 @@ const char kVersionText[] = "Brevix-H V3.4.056 FPGA:2.1.07 HW-A3 BOOT1.0.2 2019-
 void StoreChunk(Bytes& image, size_t at, const uint8_t* data, size_t length) {
     if (image.size() < at + length) image.resize(at + length);
     std::memcpy(image.data() + at, data, length);
+}
+
+void Assign(UsbUnit::State&) {}
+
+template <typename Field, typename Value, typename... Rest>
+void Assign(UsbUnit::State& state, Field UsbUnit::State::*field, Value&& value, Rest&&... rest) {
+    state.*field = std::forward<Value>(value);
+    Assign(state, std::forward<Rest>(rest)...);
+}
+
+// Sets fields of the unit's state under its lock, in pairs of a field and its value: what the test's
+// thread sets for the transport's threads.
+template <typename... FieldsAndValues>
+void Store(UsbUnit::State& state, FieldsAndValues&&... fieldsAndValues) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    Assign(state, std::forward<FieldsAndValues>(fieldsAndValues)...);
 }
 
 }  // namespace
@@ -287,10 +304,7 @@ std::array<uint8_t, 256> UsbUnit::Eeprom() const {
     return state_->eeprom;
 }
 
-void UsbUnit::SetEeprom(const std::array<uint8_t, 256>& image) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->eeprom = image;
-}
+void UsbUnit::SetEeprom(const std::array<uint8_t, 256>& image) { Store(*state_, &State::eeprom, image); }
 
 uint32_t UsbUnit::Register(uint16_t address) const {
     std::lock_guard<std::mutex> guard(state_->lock);
@@ -384,15 +398,10 @@ bool UsbUnit::RavloComplete() const {
     return state_->ravlo.complete;
 }
 
-void UsbUnit::DelayReplies(uint32_t milliseconds) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->delayMs = milliseconds;
-}
+void UsbUnit::DelayReplies(uint32_t milliseconds) { Store(*state_, &State::delayMs, milliseconds); }
 
 void UsbUnit::DelayNextReplies(size_t requests, uint32_t milliseconds) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->lateRequests = requests;
-    state_->lateMs = milliseconds;
+    Store(*state_, &State::lateRequests, requests, &State::lateMs, milliseconds);
 }
 
 size_t UsbUnit::LateRepliesPending() const {
@@ -402,26 +411,16 @@ size_t UsbUnit::LateRepliesPending() const {
     return state_->latePending + (inTransit ? 1 : 0);
 }
 
-void UsbUnit::FailWrites(size_t count) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->failWrites = count;
-}
+void UsbUnit::FailWrites(size_t count) { Store(*state_, &State::failWrites, count); }
 
-void UsbUnit::OnNextWriteOpen(std::function<void()> action) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->onWriteOpen = std::move(action);
-}
+void UsbUnit::OnNextWriteOpen(std::function<void()> action) { Store(*state_, &State::onWriteOpen, std::move(action)); }
 
 void UsbUnit::DelayReplyTo(size_t packet, uint32_t milliseconds) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->delayAt = packet;
-    state_->delayAtMs = milliseconds;
+    Store(*state_, &State::delayAt, packet, &State::delayAtMs, milliseconds);
 }
 
 void UsbUnit::StopTakingPacketsAfter(size_t packets) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->stallAfter = packets;
-    state_->stalled = false;
+    Store(*state_, &State::stallAfter, packets, &State::stalled, false);
 }
 
 size_t UsbUnit::BytesWaitingUntaken() const {
@@ -429,61 +428,29 @@ size_t UsbUnit::BytesWaitingUntaken() const {
     return state_->stalledBytes;
 }
 
-void UsbUnit::SetHidPipeBuffer(uint32_t bytes) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->hidBuffer = bytes;
-}
+void UsbUnit::SetHidPipeBuffer(uint32_t bytes) { Store(*state_, &State::hidBuffer, bytes); }
 
-void UsbUnit::BreakWritesAfter(size_t packets) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->breakWritesAfter = packets;
-}
+void UsbUnit::BreakWritesAfter(size_t packets) { Store(*state_, &State::breakWritesAfter, packets); }
 
-void UsbUnit::DropReplies(size_t count) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->drop = count;
-}
+void UsbUnit::DropReplies(size_t count) { Store(*state_, &State::drop, count); }
 
-void UsbUnit::DropReplyTo(size_t packet) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->dropAt = packet;
-}
+void UsbUnit::DropReplyTo(size_t packet) { Store(*state_, &State::dropAt, packet); }
 
-void UsbUnit::RepeatReplies(size_t count) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->repeat = count;
-}
+void UsbUnit::RepeatReplies(size_t count) { Store(*state_, &State::repeat, count); }
 
-void UsbUnit::CorruptReplies(size_t count) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->corrupt = count;
-}
+void UsbUnit::CorruptReplies(size_t count) { Store(*state_, &State::corrupt, count); }
 
 void UsbUnit::PrecedeReplies(size_t count, size_t stale) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->precede = count;
-    state_->staleCount = stale;
+    Store(*state_, &State::precede, count, &State::staleCount, stale);
 }
 
-void UsbUnit::MisdirectReplies(size_t count) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->misdirect = count;
-}
+void UsbUnit::MisdirectReplies(size_t count) { Store(*state_, &State::misdirect, count); }
 
-void UsbUnit::ForgeReplies(std::vector<ForgedReply> replies) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->forged = std::move(replies);
-}
+void UsbUnit::ForgeReplies(std::vector<ForgedReply> replies) { Store(*state_, &State::forged, std::move(replies)); }
 
-void UsbUnit::SetSilent(bool silent) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->silent = silent;
-}
+void UsbUnit::SetSilent(bool silent) { Store(*state_, &State::silent, silent); }
 
-void UsbUnit::EchoAddresses(bool echo) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->echoAddresses = echo;
-}
+void UsbUnit::EchoAddresses(bool echo) { Store(*state_, &State::echoAddresses, echo); }
 
 void UsbUnit::ClearFaults() {
     std::lock_guard<std::mutex> guard(state_->lock);
@@ -501,10 +468,7 @@ void UsbUnit::ClearFaults() {
     state_->forged.clear();
 }
 
-void UsbUnit::UnplugAfter(size_t packets) {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    state_->unplugAfter = packets;
-}
+void UsbUnit::UnplugAfter(size_t packets) { Store(*state_, &State::unplugAfter, packets); }
 
 std::vector<UsbPacket> UsbUnit::Received() const {
     std::lock_guard<std::mutex> guard(state_->lock);

@@ -10,13 +10,14 @@
 #include "sim/FullTester.h"
 #include "sim/TesterControl.h"
 #include "support/CallbackRecorder.h"
+#include "support/FpgaImageFile.h"
 #include "support/TesterLink.h"
 #include "support/Waiting.h"
 #include "usb/UsbBench.h"
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 using namespace usbbench;
 using support::CallbackRecorder;
@@ -37,11 +38,14 @@ std::array<uint8_t, 256> UnitEeprom() {
     return image;
 }
 
-uint8_t Reversed(uint8_t v) {
-    uint8_t r = 0;
-    for (int bit = 0; bit < 8; ++bit)
-        if (v & (1 << bit)) r |= uint8_t(0x80 >> bit);
-    return r;
+// The firmware version of the system information message that BrevixC_SYS_GetSystemVer sent, as
+// "major.minor.build"; empty when none came whole.
+std::string ReportedFirmware() {
+    const support::HostMessage info = CallbackRecorder::Instance().WaitForType(0x0500, support::kPatience);
+    if (info.bytes.size() < size_t(BREVIXC_INFO_FIRMWARE_BUILD + 4)) return {};
+    auto field = [&](size_t at) { return std::to_string(info.bytes[at] | info.bytes[at + 1] << 8); };
+    return field(BREVIXC_INFO_FIRMWARE_MAJOR) + "." + field(BREVIXC_INFO_FIRMWARE_MINOR) + "." +
+           field(BREVIXC_INFO_FIRMWARE_BUILD);
 }
 
 class BrevixHConnectionTest : public testing::TestWithParam<int> {
@@ -84,12 +88,7 @@ TEST_P(BrevixHConnectionTest, ConnectReadsTheIdentityOverUsb) {
 
     // The firmware version came from the unit's version text ("V3.4.056").
     ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
-    const support::HostMessage info = CallbackRecorder::Instance().WaitForType(0x0500, support::kPatience);
-    ASSERT_GE(info.bytes.size(), size_t(BREVIXC_INFO_FIRMWARE_BUILD + 4));
-    auto field = [&](size_t at) { return info.bytes[at] | info.bytes[at + 1] << 8; };
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MAJOR), 3);
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MINOR), 4);
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 56);
+    EXPECT_EQ(ReportedFirmware(), "3.4.56");
 }
 
 // A unit with no version text (zeros where the characters stand) has firmware 0.0.0, not build 48.
@@ -100,12 +99,7 @@ TEST_P(BrevixHConnectionTest, AnEmptyVersionTextGivesFirmwareZero) {
     EXPECT_EQ(BVE_GetSysVer(), 1);
     BrevixH_SYS_TerminateProcess();
     ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
-    const support::HostMessage info = CallbackRecorder::Instance().WaitForType(0x0500, support::kPatience);
-    ASSERT_GE(info.bytes.size(), size_t(BREVIXC_INFO_FIRMWARE_BUILD + 4));
-    auto field = [&](size_t at) { return info.bytes[at] | info.bytes[at + 1] << 8; };
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MAJOR), 0);
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_MINOR), 0);
-    EXPECT_EQ(field(BREVIXC_INFO_FIRMWARE_BUILD), 0);
+    EXPECT_EQ(ReportedFirmware(), "0.0.0");
 }
 
 TEST_P(BrevixHConnectionTest, The93C56IsReadAndWrittenOverTheChannel) {
@@ -136,21 +130,13 @@ TEST_P(BrevixHConnectionTest, ManualIdentityReadsAndVcxoReachTheUnit) {
 }
 
 TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
-    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
-    file.insert(file.end(), 16, 0xFF);
-    for (size_t i = 0; i < 200; ++i) file.push_back(uint8_t(i * 29 + 3));
-    file.resize(0xE0000 + 256, 0xFF);  // up to the end run: a whole image
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"brevixh-fpga.rbf";
-    std::ofstream(path.c_str(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const std::wstring path = support::WritePofImage(L"brevixh-fpga.rbf", 200);
 
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
     // Some 15,300 chunks, each answered before the next.
     ASSERT_TRUE(support::Eventually([&] { return unit_->FpgaComplete(); }, std::chrono::seconds(120)));
     std::vector<uint8_t> expected;
-    for (size_t i = 6; i < 0xE0000; ++i) expected.push_back(Reversed(file[i]));
+    for (uint8_t byte : support::PofWindow(support::PofImage(200))) expected.push_back(support::Reversed(byte));
     EXPECT_EQ(unit_->Fpga(), expected);
     const support::HostMessage passed = CallbackRecorder::Instance().WaitFor(
         [](const support::HostMessage& m) { return m.Type() == 0x0F00 && m.bytes[18] == 6; }, std::chrono::seconds(20));
@@ -161,15 +147,8 @@ TEST_P(BrevixHConnectionTest, FpgaDownloadSendsThePreparedWindowToTheUnit) {
 // FPGA download finds no Brevix-H and fails at once ((1, 0), no pass), and the Korrin receives
 // nothing of the image.
 TEST_P(BrevixHConnectionTest, FpgaDownloadWithoutTheUnitSendsNothingToAnotherModel) {
-    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
-    file.insert(file.end(), 16, 0xFF);
-    for (size_t i = 0; i < 200; ++i) file.push_back(uint8_t(i * 31 + 5));
-    file.resize(0xE0000 + 256, 0xFF);  // a whole image: a cut one would be refused before the route
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-korrin.rbf";
-    std::ofstream(path.c_str(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    // A whole image: a cut one would be refused before the route.
+    const std::wstring path = support::WritePofImage(L"brevixh-fpga-korrin.rbf", 200);
 
     sim::UsbUnit korrin(tester_->Host(), *tester_->UsbTree(), *tester_->UsbUnitHub(), 2, sim::UsbModel::Korrin);
     ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
@@ -279,15 +258,8 @@ TEST_P(BrevixHConnectionTest, CountersStartAgainTogetherAfterALossAndAReconnect)
 // the next write waits). The download's terminate ends it with a failure, its stuck write given up
 // within its bound, and the counter poller, held for the download, runs again.
 TEST_P(BrevixHConnectionTest, AStuckWriteEndsWithTheDownloadsTerminateAndTheCountersRefreshAgain) {
-    std::vector<uint8_t> file = {0x55, 0xAA, 0x55, 0xAA, 0x01, 0x02};
-    file.insert(file.end(), 16, 0xFF);
-    for (size_t i = 0; i < 600; ++i) file.push_back(uint8_t(i * 37 + 1));
-    file.resize(0xE0000 + 256, 0xFF);  // a whole image: a cut one would be refused with a box
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"brevixh-fpga-stuck.rbf";
-    std::ofstream(path.c_str(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    // A whole image: a cut one would be refused with a box.
+    const std::wstring path = support::WritePofImage(L"brevixh-fpga-stuck.rbf", 600);
     unit_->Unplug();
     unit_->SetHidPipeBuffer(0);
     unit_->PlugIn();

@@ -44,6 +44,15 @@ inline std::vector<Status> StatusMessages(uint16_t type) {
     return out;
 }
 
+// Waits for the download that reports in messages of `type` to end: its last status a pass (6) or
+// a failure (1).
+inline bool DownloadEnded(uint16_t type) {
+    return support::Eventually([=] {
+        const std::vector<Status> m = StatusMessages(type);
+        return !m.empty() && (m.back().status == 6 || m.back().status == 1);
+    });
+}
+
 inline Bytes Pattern(size_t length, uint8_t seed) {
     Bytes data(length);
     for (size_t i = 0; i < length; ++i) data[i] = uint8_t(seed + i * 13 + i / 251);

@@ -76,13 +76,7 @@ TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
     const Bytes image = Pattern(100, 2);
     Unit().BreakWritesAfter(2);
     ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 100), 0);
-    const auto ended = [](uint16_t message) {
-        return support::Eventually([=] {
-            const std::vector<Status> m = StatusMessages(message);
-            return !m.empty() && (m.back().status == 1 || m.back().status == 6);
-        });
-    };
-    ASSERT_TRUE(ended(BREVIXC_MSG_FPGA_DOWNLOAD));
+    ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FPGA_DOWNLOAD));
     EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{1, 0}));
     EXPECT_EQ(Unit().Fpga(), image) << "every chunk went";
     EXPECT_FALSE(Unit().FpgaComplete());
@@ -95,7 +89,7 @@ TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
     ASSERT_TRUE(support::Eventually([&] {
         return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(path).c_str()) == 0;
     })) << "the FPGA worker gave the channel back";
-    ASSERT_TRUE(ended(BREVIXC_MSG_FIRMWARE_DOWNLOAD));
+    ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FIRMWARE_DOWNLOAD));
     EXPECT_EQ(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).back(), (Status{1, 0}));
     EXPECT_EQ(Unit().Firmware(), data);
     EXPECT_FALSE(Unit().FirmwareComplete());
@@ -108,8 +102,9 @@ TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
     EXPECT_FALSE(Unit().FirmwareComplete());
 }
 
-// The worker downloads go to a Brevix-H or nowhere: with the open channel's unit unplugged, and
-// with another model's unit selected and closed (or open), they start nothing and return 2.
+// The worker downloads go to a Brevix-H or nowhere: with the open channel's unit unplugged, with
+// another model's unit selected and closed (or open), and with that unit opened after a search for
+// a Brevix-H found none, they start nothing and return 2.
 TEST_P(UsbDownloadTest, WithoutABrevixHTheWorkerDownloadsHaveNoUnit) {
     const Bytes image = Pattern(100, 3);
     const std::wstring path = Wide(WriteFile("firmware-nounit.bin", Pattern(512 + 100, 4)));
@@ -131,6 +126,12 @@ TEST_P(UsbDownloadTest, WithoutABrevixHTheWorkerDownloadsHaveNoUnit) {
     refused("a Korrin's channel open");
     BrevixH_SYS_TerminateProcess();
     refused("a Korrin selected and closed");
+    // A search for a Brevix-H that finds none leaves the Korrin selected as a Korrin: opened
+    // again, its channel is no Brevix-H's.
+    ASSERT_EQ(BrevixH_SYS_SetDeviceType(1), 1);
+    EXPECT_EQ(BrevixH_SYS_SetDeviceType(4), 0);
+    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+    refused("a Korrin opened after a search for a Brevix-H found none");
     EXPECT_EQ(korrin.ReceivedCount(), 0u);
     EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).empty());
     EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
@@ -162,6 +163,82 @@ TEST_P(UsbDownloadTest, TheFirmwareWorkerLogsItsResultBeforeItIsDone) {
     EXPECT_LT(at(L"(API)Terminate Process"), at(L"(API)Return 0"));
 }
 
+// The unit is unplugged just after the end packet, while it writes the image (the shortest of its
+// times is 3 s, so a loaded machine still unplugs it within it): every download ends with its
+// failure, never its pass.
+TEST_P(UsbDownloadTest, AUnitLostWhileItTakesTheImageFailsEveryDownload) {
+    Bytes file = Pattern(512, 0);
+    const Bytes data = Pattern(100, 12);
+    file.insert(file.end(), data.begin(), data.end());
+    std::string path = WriteFile("firmware-taking.bin", file);
+    const std::wstring widePath = Wide(path);
+    const auto unplugAfterTheEndPacket = [&](uint8_t code) {
+        ASSERT_TRUE(support::Eventually([&] {
+            const std::vector<sim::UsbPacket> packets = Unit().Received();
+            return std::any_of(packets.begin(), packets.end(), [&](const sim::UsbPacket& p) {
+                return p.bytes[0] == code && p.bytes[1] == 0 && p.bytes[2] == 0xFF && p.bytes[3] == 0xFF;
+            });
+        })) << "the end packet";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Unit().Unplug();
+    };
+
+    const struct {
+        const char* name;
+        uint16_t message;
+        uint8_t code;
+        std::function<int()> start;
+    } workers[] = {
+        {"FPGA worker", BREVIXC_MSG_FPGA_DOWNLOAD, 10,
+         [&] { return Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(data.data(), 0, int(data.size())); }},
+        {"firmware worker", BREVIXC_MSG_FIRMWARE_DOWNLOAD, 9,
+         [&] { return Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(widePath.c_str()); }},
+    };
+    for (const auto& worker : workers) {
+        SCOPED_TRACE(worker.name);
+        ASSERT_TRUE(support::Eventually([&] { return worker.start() == 0; }));
+        unplugAfterTheEndPacket(worker.code);
+        // A pass would come 35 s after the firmware's end packet.
+        ASSERT_TRUE(support::Eventually(
+            [&] {
+                const std::vector<Status> m = StatusMessages(worker.message);
+                return !m.empty() && (m.back().status == 1 || m.back().status == 6);
+            },
+            std::chrono::seconds(60)));
+        const std::vector<Status> messages = StatusMessages(worker.message);
+        EXPECT_EQ(messages.back(), (Status{1, 0}));
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), Status{6, 100}), 0);
+        Unit().PlugIn();
+        Unit().ClearReceived();
+    }
+
+    const struct {
+        const char* name;
+        uint8_t code;
+        int status;
+        int(__stdcall* download)(char*);
+    } synchronous[] = {{"synchronous FPGA", 10, 1, BrevixH_SYS_DownloadFPGA},
+                       {"synchronous firmware", 9, 0, BrevixH_SYS_DownloadFirmware}};
+    for (const auto& call : synchronous) {
+        SCOPED_TRACE(call.name);
+        ASSERT_TRUE(support::Eventually([] { return BrevixH_SYS_SetDeviceType(4) == 1; }));
+        ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+        {
+            std::lock_guard<std::mutex> guard(reportsLock);
+            reports.clear();
+        }
+        auto download = std::async(std::launch::async, [&] { return call.download(path.data()); });
+        unplugAfterTheEndPacket(call.code);
+        ASSERT_EQ(download.wait_for(support::kPatience), std::future_status::ready);
+        const std::vector<std::pair<int, int>> seen = Reports();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), std::make_pair(255, 0));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(call.status, 100)), 0);
+        Unit().PlugIn();
+        Unit().ClearReceived();
+    }
+}
+
 TEST_P(UsbDownloadTest, LosingTheUnitEndsTheWorkerWithAFailureAndFreesTheChannel) {
     const Bytes image = Pattern(6000, 9);
     Unit().UnplugAfter(20);
@@ -186,9 +263,16 @@ TEST_P(UsbDownloadTest, TerminateAbortsASilentUnitsDownload) {
     ASSERT_TRUE(support::Eventually([] { return StatusMessages(0x0F00).back().status == 1; }));
 }
 
+// Files with no data past their header are refused too: they would send no chunk (only the end
+// packet) and pass.
 TEST_P(UsbDownloadTest, FilesThatCannotBeSentAreRefused) {
     EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(WriteFile("short.bin", Bytes(511))).c_str()),
               3);
+    std::string header = WriteFile("header.bin", Pattern(512, 1));
+    EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(header).c_str()), 3) << "a header alone";
+    EXPECT_EQ(BrevixH_SYS_DownloadFirmware(header.data()), 0);
+    EXPECT_EQ(BrevixH_SYS_DownloadFPGA(header.data()), 0);
+    EXPECT_TRUE(Reports().empty()) << "the synchronous downloads start nothing, as for a file they cannot read";
     EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(L"C:\\no\\such\\file.bin"), 3);
     const Bytes image(10);
     EXPECT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 8, 4), 3) << "an end before the start";
@@ -199,7 +283,12 @@ TEST_P(UsbDownloadTest, FilesThatCannotBeSentAreRefused) {
     EXPECT_EQ(
         Export<DownloadRavlo>("_Korrin_DownloadRavlo@4")(WriteFile("text.bin", RavloFile(data, "Ravlo FX")).c_str()),
         3);
+    EXPECT_EQ(
+        Export<DownloadRavlo>("_Korrin_DownloadRavlo@4")(WriteFile("ravlo-header.bin", RavloFile({}, "Ravlo FW")).c_str()),
+        3)
+        << "a header alone";
     EXPECT_EQ(Unit().ReceivedCount(), 0u);
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
 }
 
 // Chunk indices are 16 bits and 0xFFFF marks the end: a download of more than 65535 chunks is
@@ -474,10 +563,7 @@ TEST_P(UsbDownloadTest, AWorkerDownloadDoesNotCutIntoASynchronousOne) {
     const int worker = Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(other.data(), 0, int(other.size()));
     synchronous.get();
     if (worker == 0)
-        ASSERT_TRUE(support::Eventually([] {
-            const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
-            return !m.empty() && (m.back().status == 6 || m.back().status == 1);
-        }));
+        ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FPGA_DOWNLOAD));
     EXPECT_TRUE(Unit().FpgaComplete());
     const Bytes stored = Unit().Fpga();
     EXPECT_TRUE(stored == Bytes(file.begin() + 512, file.end()) || stored == other)
@@ -520,10 +606,7 @@ TEST_P(UsbDownloadTest, ATerminateWhileTheUnitTakesTheImageEndsAsAFailureNotAPas
     ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0);
     ASSERT_TRUE(support::Eventually([&] { return Unit().FpgaComplete(); })) << "the end packet came";
     BrevixC_SYS_DownloadFPGA_Terminate();
-    ASSERT_TRUE(support::Eventually([] {
-        const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
-        return !m.empty() && (m.back().status == 1 || m.back().status == 6);
-    }));
+    ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FPGA_DOWNLOAD));
     const std::vector<Status> messages = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
     EXPECT_EQ(messages.back(), (Status{1, 0}));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), Status{6, 100}), 0);
@@ -749,10 +832,7 @@ TEST_P(StuckWriteTest, AUnitThatStopsTakingReportsHoldsNeitherTheDownloadNorTheC
     Unit().ClearReceived();
     ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, int(image.size())), 0)
         << "the channel is free";
-    ASSERT_TRUE(support::Eventually([] {
-        const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
-        return !m.empty() && (m.back().status == 6 || m.back().status == 1);
-    }));
+    ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FPGA_DOWNLOAD));
     EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{6, 100}));
     EXPECT_EQ(Unit().Fpga(), image);
     EXPECT_TRUE(Unit().FpgaComplete());
@@ -769,10 +849,7 @@ TEST_P(TransferFaultTest, AFailedWriteOfAUnitStillPresentDoesNotEndLaterDownload
     EXPECT_EQ(Export<int(__stdcall*)(uint16_t, uint32_t)>("_Korrin_WriteToReg@8")(1, 2), 0);
     const Bytes image = Pattern(60, 8);
     ASSERT_EQ(Export<DownloadFpga>("_Korrin_DownloadFPGA@12")(image.data(), 0, 60), 0);
-    ASSERT_TRUE(support::Eventually([] {
-        const std::vector<Status> m = StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD);
-        return !m.empty() && (m.back().status == 6 || m.back().status == 1);
-    }));
+    ASSERT_TRUE(DownloadEnded(BREVIXC_MSG_FPGA_DOWNLOAD));
     EXPECT_EQ(StatusMessages(BREVIXC_MSG_FPGA_DOWNLOAD).back(), (Status{6, 100}));
     EXPECT_EQ(Unit().Fpga(), image);
     EXPECT_TRUE(Unit().FpgaComplete());

@@ -36,15 +36,18 @@ TEST(UsbImageFileTest, ImageTakesAsManyChunksAsTheIndexCounts) {
     EXPECT_TRUE(capi::ImageFileData(Bytes(512 + most)));
     EXPECT_FALSE(capi::ImageFileData(Bytes(512 + most + 1)));
     EXPECT_FALSE(capi::ImageFileData(Bytes(511)));
-    const auto empty = capi::ImageFileData(Bytes(512, 1));
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(capi::ImageFileData(Bytes(512, 1))) << "a header without data";
+    const auto one = capi::ImageFileData(Bytes(513, 1));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(*one, Bytes(1, 1));
 }
 
 TEST(UsbImageFileTest, RavloKeepsIndexFfffForItsLastChunk) {
     // 0xFFFF chunks: indices 0 to 0xFFFE, and the last one sent as 0xFFFF in its place.
     EXPECT_TRUE(capi::RavloFileData(RavloFile(0xFFFF * 60)));
     EXPECT_FALSE(capi::RavloFileData(RavloFile(0xFFFF * 60 + 1)));
+    EXPECT_FALSE(capi::RavloFileData(RavloFile(0))) << "a header without data";
+    EXPECT_TRUE(capi::RavloFileData(RavloFile(1)));
     Bytes wrong = RavloFile(100);
     wrong[40] ^= 1;
     EXPECT_FALSE(capi::RavloFileData(wrong));
