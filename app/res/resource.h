@@ -139,6 +139,8 @@
 #define IDS_UPGRADE_FLASH_WARNING 1570
 #define IDS_UPGRADE_STALLED 1571
 #define IDS_UPGRADE_ENDED_EARLY 1572
+// The upgrade page's note of a download refused before anything was sent.
+#define IDS_UPGRADE_REFUSED 1579
 // The counter page's note while its rows are not live.
 #define IDS_COUNTER_REFRESH_HELD 1573
 #define IDS_COUNTER_READING_STOPPED 1574

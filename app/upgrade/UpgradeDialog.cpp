@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -379,6 +380,7 @@ void CUpgradeDialog::RefuseDownload(bool flashTouched) {
     SetControlsUsable(true);
     SetCounterRefresh(true);
     if (flashTouched) NoteFailure(shown);
+    else NoteRefusal(shown);
 }
 
 void CUpgradeDialog::OnUpgrade() {
@@ -393,12 +395,7 @@ void CUpgradeDialog::OnUpgrade() {
     if (mode == kFirmware) {
         BeginDownload(kFirmwareSeconds);
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_HIDE);
-        if (BrevixC_SYS_DownloadFirmwareW(path) == 0) {
-            RefuseDownload(false);
-            return;
-        }
-        downloadRunning = true;
-        SetCounterRefresh(false);
+        StartApiDownload([&] { return BrevixC_SYS_DownloadFirmwareW(path); });
         return;
     }
 
@@ -438,13 +435,24 @@ void CUpgradeDialog::OnUpgrade() {
     // the call's waits dispatch messages (a loss, the download's end), and the device asked after
     // it may no longer be the one the download went to.
     countersStopAtEnd_ = FpgaThroughRegisters();
-    if (BrevixC_SYS_DownloadFPGAW(path, 0) == 0) {
-        countersStopAtEnd_ = false;
-        RefuseDownload(false);
-        return;
-    }
+    StartApiDownload([&] { return BrevixC_SYS_DownloadFPGAW(path, 0); });
+}
+
+void CUpgradeDialog::StartApiDownload(const std::function<int()>& start) {
+    // The download runs from before the call: the call's waits dispatch the device events, and a
+    // failure or a loss reported there ends it at once, as one reported after the call would.
     downloadRunning = true;
     SetCounterRefresh(false);
+    const int started = start();
+    if (!downloadRunning) {
+        // Ended during the call, and told: a transfer the call went on to start is stopped.
+        if (started != 0) BrevixC_SYS_DownloadFPGA_Terminate();
+        return;
+    }
+    if (started == 0) {
+        countersStopAtEnd_ = false;
+        RefuseDownload(false);
+    }
 }
 
 void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
@@ -511,6 +519,17 @@ void CUpgradeDialog::AbandonDownload(Abandoned how) {
 void CUpgradeDialog::NoteFailure(bool show) {
     CString note;
     note.Format(Loaded(IDS_UPGRADE_ENDED_EARLY).GetString(), FlashWarning().GetString());
+    flashInDoubt_[mode] = true;
+    ShowNote(note, show);
+}
+
+void CUpgradeDialog::NoteRefusal(bool show) {
+    CString note = Loaded(IDS_UPGRADE_REFUSED);
+    if (flashInDoubt_[mode]) note += L"\n" + FlashWarning();
+    ShowNote(note, show);
+}
+
+void CUpgradeDialog::ShowNote(CString note, bool show) {
     Trace(note);
     if (!logNotWritten_.IsEmpty()) note += L"\n" + logNotWritten_;
     failureNoted_ = true;
@@ -572,6 +591,7 @@ void CUpgradeDialog::OnFlashLibraryProgress(int phase, int progress) {
         return;
     }
     KillTimer(kElapsedTimer);
+    flashInDoubt_[mode] = false;
     // The page reads "Finish!" on the screen before the box stops this thread.
     UpdateWindow();
     CString complete;
@@ -597,6 +617,7 @@ void CUpgradeDialog::OnDownloadStatus(uint16_t type, uint16_t status, uint16_t p
     SetDlgItemText(IDC_UPGRADE_STATUS, StatusText(type, status));
 
     if (status == kStatusPass) {
+        flashInDoubt_[mode] = false;
         progressBar.SetPos(expectedSeconds);
         KillTimer(kElapsedTimer);
         WriteUpgradeLog(fpga ? upgrade::kFpgaLog : upgrade::kFirmwareLog);

@@ -14,6 +14,7 @@
 #include <framework/Framework.h>
 
 #include <cstdint>
+#include <functional>
 
 class CUpgradeDialog : public CDialog {
 public:
@@ -114,13 +115,23 @@ private:
     void OfferCancel(bool offer);
     // Upgrade's first steps: the scale, the timer, the texts shown, the panel disabled.
     void BeginDownload(int seconds);
+    // Calls the device API's start of a download (its result 0 for a refusal) with the download
+    // already running; a call that returned 0 is refused, one that the page ended meanwhile is left.
+    void StartApiDownload(const std::function<int()>& start);
     // A download call that returned 0: the failure box of the mode, the panel enabled again. When
     // the download may have touched the flash (the Windows 7 library had begun, or the tester was
-    // lost), the page says that it failed and what the flash may hold.
+    // lost), the page says that it failed and what the flash may hold; otherwise that it was
+    // refused with nothing written.
     void RefuseDownload(bool flashTouched);
     // The page says that the upgrade failed and what it may have left in the tester's flash, until
     // the next download or the other kind's page; the page itself is shown again when `show`.
     void NoteFailure(bool show);
+    // The page says that the upgrade was refused before anything was written, and, when an earlier
+    // download of the kind ended early with nothing passed since, what that one may have left.
+    void NoteRefusal(bool show);
+    // The status "Fail" and the note in place of the running texts, until the next download or the
+    // other kind's page.
+    void ShowNote(CString note, bool show);
     // A line in the upgrade log folder's failure log: when, which kind, what happened, and, when
     // the flash may have been touched, what it may hold now.
     void LogFailure(LPCWSTR what, bool flashTouched);
@@ -174,8 +185,11 @@ private:
     // The "erasing" status the library repeats every second while the first chunk is unanswered
     // is no progress.
     ULONGLONG lastProgressTick_ = 0;
-    // The page shows the note of a download that ended early (NoteFailure).
+    // The page shows the note of a download that ended early or was refused (ShowNote).
     bool failureNoted_ = false;
+    // By mode: a download of the kind ended early after it had begun on the tester, and none has
+    // passed since: the flash may still hold what that one left.
+    bool flashInDoubt_[2] = {false, false};
     // Cancel is offered for the running download (OfferCancel).
     bool cancelOffered_ = false;
     // The running download goes through the tester's registers: the library's pollers, which it

@@ -44,19 +44,40 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 namespace {
-// The next control of the focus's dialog that can take the focus, outside `leaving` (which is about
-// to be disabled); null when there is none.
+bool IsDialogWindow(HWND hwnd) {
+    wchar_t className[8] = {};
+    ::GetClassNameW(hwnd, className, 8);
+    return ::lstrcmpW(className, L"#32770") == 0;
+}
+
+// The dialog that holds `control` as one of its own: its nearest dialog ancestor (a page inside the
+// main dialog, or the top-level dialog itself).
+HWND HoldingDialog(HWND control) {
+    for (HWND at = ::GetParent(control); at != nullptr; at = ::GetParent(at)) {
+        if (IsDialogWindow(at)) return at;
+    }
+    return nullptr;
+}
+
+// The next control that can take the focus from `leaving` (which is about to be disabled), outside
+// it, as Tab would take it but never out of the page that holds it: after a page's last control Tab
+// goes on to the main dialog's toolbar, where a Space or Return meant for the page would press a
+// button the operator never looked at. The page itself when none of its controls can take the focus;
+// null when the window has no dialog around it.
 HWND NextControlOutside(HWND leaving) {
     const HWND dialog = ::GetAncestor(leaving, GA_ROOT);
     if (dialog == nullptr || dialog == leaving) return nullptr;
+    const HWND page = HoldingDialog(leaving);
+    const bool inPage = page != nullptr && page != dialog;
     HWND at = leaving;
     // Bounded: a dialog whose walk never leaves the window has no control for the focus.
     for (int step = 0; step < 256; ++step) {
         at = ::GetNextDlgTabItem(dialog, at, FALSE);
-        if (at == nullptr || at == leaving) return nullptr;
-        if (!::IsChild(leaving, at)) return at;
+        if (at == nullptr || at == leaving) break;
+        if (::IsChild(leaving, at)) continue;
+        if (!inPage || ::IsChild(page, at)) return at;
     }
-    return nullptr;
+    return inPage ? page : nullptr;
 }
 }  // namespace
 
@@ -66,11 +87,17 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     const HWND focus = ::GetFocus();
     if (!bEnable && focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus))) {
         if (const HWND next = NextControlOutside(m_hWnd)) {
+            if (IsDialogWindow(next)) {
+                // A page with no other control for it: the page takes the focus once this window is
+                // off (given it before, it would hand the focus straight back to its remembered
+                // control, this one).
+                const BOOL wasDisabled = ::EnableWindow(m_hWnd, bEnable);
+                ::SetFocus(next);
+                return wasDisabled;
+            }
             // Through a dialog, which keeps its default button and its remembered focus right.
             const HWND dialog = ::GetAncestor(next, GA_ROOT);
-            wchar_t className[8] = {};
-            ::GetClassNameW(dialog, className, 8);
-            if (::lstrcmpW(className, L"#32770") == 0)
+            if (IsDialogWindow(dialog))
                 ::SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
             else
                 ::SetFocus(next);

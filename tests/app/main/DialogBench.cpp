@@ -25,6 +25,15 @@ CVorel_TAP_Test3App theApp;
 
 namespace appbench {
 
+CString LibraryText(const wchar_t* library, UINT id) {
+    HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const wchar_t* text = nullptr;
+    const int length = module ? ::LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
+    CString result = length > 0 ? CString(text, length) : CString();
+    if (module) ::FreeLibrary(module);
+    return result;
+}
+
 int CountNamedThreads(const std::wstring& prefix) {
     using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
     static const auto get = reinterpret_cast<GetDescription>(

@@ -24,6 +24,9 @@ namespace appbench {
 
 // Threads of this process whose description begins with the prefix (the library names its own).
 int CountNamedThreads(const std::wstring& prefix);
+// A string of a language library (LangENG.dll, LangJP.dll), read from the library itself; empty
+// when it has none of the id.
+CString LibraryText(const wchar_t* library, UINT id);
 
 struct ShownBox {
     HWND owner = nullptr;

@@ -84,16 +84,6 @@ std::wstring ShownPage(Dialog& dialog) {
     return visible[0];
 }
 
-// A string of a language library, read from the library itself.
-CString LibraryText(const wchar_t* library, UINT id) {
-    HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    const wchar_t* text = nullptr;
-    const int length = module ? ::LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
-    CString result = length > 0 ? CString(text, length) : CString();
-    if (module) ::FreeLibrary(module);
-    return result;
-}
-
 // Where the pages go: the dialog's frame control less 10 pixels on each side.
 CRect PageArea(Dialog& dialog) {
     CRect area;

@@ -68,15 +68,6 @@ std::wstring ColumnHeading(CTreeTableCtrl& tree, int column) {
     return text;
 }
 
-CString LibraryText(const wchar_t* library, UINT id) {
-    HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    const wchar_t* text = nullptr;
-    const int length = module ? ::LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
-    CString result = length > 0 ? CString(text, length) : CString();
-    if (module) ::FreeLibrary(module);
-    return result;
-}
-
 class WindowTest : public DialogBench {};
 
 // The chart window from the toolbar's Chart button and the alarm report from its menu item: asked

@@ -8,6 +8,7 @@
 #include "ProgramRun.h"
 #include "support/BoxWatcher.h"
 #include "main/Globals.h"
+#include "main/VersionTests.h"
 #include "res/resource.h"
 #include "support/FolderTree.h"
 #include "support/FpgaImageFile.h"
@@ -39,6 +40,24 @@ using namespace appbench;
 inline const DWORD kPatienceMs = DWORD(support::kPatience.count());
 // A whole image's pass through the USB unit.
 inline const DWORD kWholeImageMs = DWORD(support::kWholeImagePatience.count());
+
+// The program sees Windows Vista while it lives: neither the Windows 7 path nor the XP check, so
+// that machine ids 1 and 2 download their FPGA images through the device API.
+class VistaStandIn {
+public:
+    VistaStandIn() {
+        WindowsVersion vista;
+        vista.platform = VER_PLATFORM_WIN32_NT;
+        vista.major = 6;
+        vista.minor = 0;
+        vista.productType = VER_NT_WORKSTATION;
+        vista.architecture = PROCESSOR_ARCHITECTURE_AMD64;
+        StandInWindowsVersion(&vista);
+    }
+    ~VistaStandIn() { StandInWindowsVersion(nullptr); }
+    VistaStandIn(const VistaStandIn&) = delete;
+    VistaStandIn& operator=(const VistaStandIn&) = delete;
+};
 
 // Files under a folder of the test's own, removed with it.
 class UpgradeFiles {
@@ -248,8 +267,16 @@ inline BoxAnswers::Answer PictureOfBox(std::wstring prefix, std::wstring picture
 class ExitAtEnd {
 public:
     explicit ExitAtEnd(CVorel_TAP_Test3Dlg& dialog) : dialog_(dialog) {}
+    // A case that failed part-way still ends its program: by File, Exit as the operator would and,
+    // should that leave the program running, by ending the dialog, with the failure said, so that a
+    // failed case fails at once rather than wait for the test program's time-out.
     ~ExitAtEnd() {
-        if (dialog_.ContinueModal()) ChooseMenuCommand(dialog_, ID_FILE_EXIT);
+        if (!dialog_.ContinueModal()) return;
+        ChooseMenuCommand(dialog_, ID_FILE_EXIT);
+        if (!support::gui::PumpUntil([this] { return !dialog_.ContinueModal(); }, kPatienceMs)) {
+            ADD_FAILURE() << "File, Exit left the program running";
+            dialog_.EndDialog(IDCANCEL);
+        }
     }
 
 private:

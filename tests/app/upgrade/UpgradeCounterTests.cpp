@@ -87,24 +87,6 @@ int CounterPolls(sim::FullTester& tester, sim::Tester::Clock::time_point since) 
     return polls;
 }
 
-// The program sees Windows Vista while it lives: neither the Windows 7 path nor the XP check, so
-// that machine ids 1 and 2 download their FPGA images through the device API.
-class VistaStandIn {
-public:
-    VistaStandIn() {
-        WindowsVersion vista;
-        vista.platform = VER_PLATFORM_WIN32_NT;
-        vista.major = 6;
-        vista.minor = 0;
-        vista.productType = VER_NT_WORKSTATION;
-        vista.architecture = PROCESSOR_ARCHITECTURE_AMD64;
-        StandInWindowsVersion(&vista);
-    }
-    ~VistaStandIn() { StandInWindowsVersion(nullptr); }
-    VistaStandIn(const VistaStandIn&) = delete;
-    VistaStandIn& operator=(const VistaStandIn&) = delete;
-};
-
 // A plain Ethernet II frame of 64 bytes, numbered in its payload.
 sim::Bytes Frame(int number) {
     sim::Bytes frame(60, 0);
@@ -137,18 +119,29 @@ void ExpectRatesLive(CVorel_TAP_Test3Dlg& dialog) {
     }
 }
 
+// The FPGA upgrade page, opened by a click on its item of the device tree, and Browse clicked: the
+// image file the test chose is in the path box.
+void BrowseForImage(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+    ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
+    Click(panel, IDC_UPGRADE_BROWSE);
+    support::gui::PumpPending();
+}
+
+// The same, then Upgrade clicked: the download runs.
+void StartDownload(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+    ASSERT_NO_FATAL_FAILURE(BrowseForImage(dialog, panel));
+    Click(panel, IDC_UPGRADE_BUTTON);
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+}
+
 TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBringsFramesAgain) {
     sim::FullTester& tester = StartTester(3);
     const std::unique_ptr<sim::DemoTraffic> traffic = MovingRates(tester);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
-        Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         ASSERT_FALSE(charts::RefreshRunning()) << "the download holds the refresh";
 
         // The download passes; the operator opens Port A's counters, which run again.
@@ -202,12 +195,7 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
                                    [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
-        Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         const DWORD started = ::GetTickCount();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 4 * kPatienceMs));
         took = ::GetTickCount() - started;
@@ -277,10 +265,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
+        ASSERT_NO_FATAL_FAILURE(BrowseForImage(dialog, panel));
         tester.Usb()->Unplug();
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, kPatienceMs));
@@ -322,12 +307,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
         ASSERT_EQ(BrevixC_Has_PIC24(), 1) << "the library found the unit";
         const HWND pageWindow = dialog.portCounterWindow.GetSafeHwnd();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
-        Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 3 * kPatienceMs));
         ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         EXPECT_TRUE(tester.Usb()->FpgaComplete()) << "the image went through the unit";
@@ -363,12 +343,7 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         CCounterWindow& page = dialog.portCounterWindow;
         const HWND pageWindow = page.GetSafeHwnd();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
-        Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
 
         // Meanwhile the page says that its refresh is held.
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0, [&] { return page.IsWindowVisible() != FALSE; }));
@@ -454,12 +429,7 @@ TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDown
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
-        Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.downloadRunning; }, kPatienceMs));
+        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
 
         ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_FPGA_DOWNLOAD, 6)));
         ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, BREVIXC_LOST_DEVICE)));
@@ -481,7 +451,7 @@ TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDown
                 frames += logged.at >= since && frames::FromLibrary(logged.bytes);
             return frames;
         };
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 90 * 1000 + kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
         EXPECT_GT(fromLibrary(handled), 0u) << "the download's pages after the frames";
         EXPECT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));
@@ -518,10 +488,7 @@ TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshSt
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
+        ASSERT_NO_FATAL_FAILURE(BrowseForImage(dialog, panel));
         ASSERT_TRUE(charts::RefreshRunning());
 
         // A thread of the test acts as the operator while this thread runs the download.
@@ -571,10 +538,7 @@ TEST_F(UpgradeDialogTest, TheCounterPageSaysItsRefreshIsHeldWhileAWindows7Downlo
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.IsWindowVisible() != FALSE; }, kPatienceMs));
-        Click(panel, IDC_UPGRADE_BROWSE);
-        support::gui::PumpPending();
+        ASSERT_NO_FATAL_FAILURE(BrowseForImage(dialog, panel));
         const HWND page = dialog.portCounterWindow.GetSafeHwnd();
         EXPECT_EQ(L"", ShownNote(page)) << "the rows are live before the download";
         // The pictures show the page, not the start-up's media detection over it.

@@ -6,10 +6,12 @@
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
 #include "support/BoxWatcher.h"
+#include "support/Frames.h"
 #include "support/gui/Seams.h"
 #include "UpgradeBench.h"
 
 #include <ctime>
+#include <optional>
 
 using namespace upgradetest;
 
@@ -410,6 +412,143 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
     EXPECT_TRUE(libraryBoxes.Boxes().empty());
     EXPECT_TRUE(Logs(L"Upgrade_*.log").empty());
 }
+
+// A file cut short (the first bytes of an FPGA image, with no end run) passes Browse, which reads
+// only its mark. Upgrade pressed with the real mouse is refused before anything reaches the tester,
+// on every route: a Brevix-H's USB unit, and a Brevix-CF's flash through its registers (the device
+// API, off Windows 7) or through the Windows 7 library. The library's box says why and the page's
+// box that it failed, in the language shown; the page says that nothing was written, and the
+// failure log has a line for each try.
+struct CutImageRoute {
+    int machineId;
+    bool windows7;
+    const wchar_t* file;
+    const wchar_t* picture;
+    const char* name;
+};
+
+void PrintTo(const CutImageRoute& route, std::ostream* out) { *out << route.name; }
+
+class CutImageTest : public UpgradeDialogTest, public testing::WithParamInterface<CutImageRoute> {};
+
+TEST_P(CutImageTest, IsRefusedWithItsBoxBeforeAnythingReachesTheTester) {
+    const CutImageRoute route = GetParam();
+    std::optional<VistaStandIn> vista;
+    if (!route.windows7) vista.emplace();
+    sim::FullTester& tester = StartTester(route.machineId);
+    const std::wstring path = files_.Write(route.file, support::CutPofImage(1000));
+    chosen_.Set(path);
+    LibraryBoxes libraryBoxes;
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        Click(panel, IDC_UPGRADE_BROWSE);
+        ASSERT_EQ(Text(panel, IDC_UPGRADE_PATH), path) << "Browse takes the file: it begins as an image does";
+        // Upgrade by the real mouse; the refusal's boxes, and the page as it is left.
+        const auto upgradeRefused = [&](const std::wstring& failed, const std::wstring& note, const wchar_t* when) {
+            const size_t before = libraryBoxes.Boxes().size();
+            dialog.SetForegroundWindow();
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return ::GetForegroundWindow() == dialog.GetSafeHwnd(); },
+                                                kPatienceMs));
+            RealClick(panel.upgradeButton.GetSafeHwnd());
+            ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(failed) == 1; }, kPatienceMs))
+                << when;
+            support::gui::PumpPending();
+            const std::vector<LibraryBoxes::Box> shown = libraryBoxes.Boxes();
+            ASSERT_EQ(shown.size(), before + 1) << when;
+            EXPECT_EQ(shown.back().text, L"FPGA image incomplete!") << when;
+            EXPECT_FALSE(panel.DownloadInProgress()) << when;
+            EXPECT_TRUE(panel.IsWindowVisible()) << when;
+            EXPECT_TRUE(Shown(panel, IDC_UPGRADE_STATUS)) << when;
+            EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail") << when;
+            EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE)) << when;
+            EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), note) << when;
+            EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED)) << when;
+            EXPECT_TRUE(panel.upgradeButton.IsWindowEnabled()) << when;
+            SavePicture(dialog.GetSafeHwnd(), std::wstring(L"vorels-upgrade-cut-image-") + route.picture + L"-" + when);
+        };
+        upgradeRefused(L"Fail to upgrade FPGA!", L"The upgrade was refused: nothing was written to the tester.",
+                       L"english");
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
+        upgradeRefused(L"FPGAアップグレード失敗!", L"アップグレードは拒否されました: 装置には何も書き込まれていません。",
+                       L"japanese");
+        EXPECT_EQ(boxes.Boxes().size(), 2u) << "one box of the page's a try";
+    });
+    // Nothing reached the tester: no word of an update, no erase, no page, no chunk.
+    for (const sim::LoggedFrame& logged : tester.Device().Commands()) {
+        const sim::Bytes& f = logged.bytes;
+        if (!frames::FromLibrary(f) || f[14] != 0) continue;
+        for (size_t i = 0; i < f[15] && 24 + 8 * i <= f.size(); ++i)
+            EXPECT_NE(frames::Get32(f, 16 + 8 * i), 0x400000F8u) << "the tester was told of an FPGA update";
+    }
+    EXPECT_EQ(tester.Driver().Flash().Erases(), 0u);
+    EXPECT_EQ(tester.Driver().Flash().PagePrograms(), 0u);
+    if (tester.Usb()) {
+        for (const sim::UsbPacket& packet : tester.Usb()->Received())
+            EXPECT_NE(packet.bytes.at(0), 10) << "an FPGA chunk reached the unit";
+        EXPECT_TRUE(tester.Usb()->Fpga().empty());
+    }
+    const std::vector<std::wstring> failures = Logs(upgrade::kFailureLogName);
+    ASSERT_EQ(failures.size(), 1u);
+    const std::wstring lines = ReadUtf16(failures[0]);
+    const std::wstring line = L" FPGA upgrade was refused (file " + path + L").\r\n";
+    const size_t first = lines.find(line);
+    EXPECT_NE(first, std::wstring::npos) << lines;
+    EXPECT_NE(lines.find(line, first + 1), std::wstring::npos) << "a line for each try: " << lines;
+    EXPECT_TRUE(Logs(L"Upgrade_*.log").empty());
+}
+
+// A download that failed after the unit had begun leaves the flash in doubt: a cut file refused
+// after it says that nothing was written, and still what the earlier one may have left; once a
+// download has passed, a refusal says only that nothing was written.
+TEST_F(UpgradeDialogTest, ARefusalAfterAFailureKeepsTheFlashWarningUntilADownloadPasses) {
+    sim::FullTester& tester = StartTester(3);
+    const std::wstring whole = files_.Write(L"BREVIX-H_FPGA_V0102.pof", support::PofImage(2000));
+    const std::wstring cut = files_.Write(L"BREVIX-H_FPGA_TRUNC.pof", support::CutPofImage(1000));
+    chosen_.Set(whole);
+    LibraryBoxes libraryBoxes;
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        const std::wstring refused = L"The upgrade was refused: nothing was written to the tester.";
+        const auto refuseCut = [&] {
+            panel.SetDlgItemText(IDC_UPGRADE_PATH, cut.c_str());
+            const size_t before = libraryBoxes.Boxes().size();
+            Click(panel, IDC_UPGRADE_BUTTON);
+            EXPECT_TRUE(support::gui::PumpUntil([&] { return libraryBoxes.Boxes().size() == before + 1; }, kPatienceMs));
+            EXPECT_FALSE(panel.DownloadInProgress());
+            EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+            return Text(panel, IDC_UPGRADE_NOTICE);
+        };
+        ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
+        ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::SilentUnit));
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
+                                            kPatienceMs));
+        panel.OnDownloadStatus(BREVIXC_MSG_FPGA_DOWNLOAD, 7, 0);
+        ASSERT_FALSE(panel.DownloadInProgress());
+        ASSERT_TRUE(support::gui::PumpUntil([] { return CountNamedThreads(L"UsbFpgaDownload") == 0; }, kPatienceMs));
+        support::gui::PumpPending();
+        ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::None));
+        EXPECT_EQ(refuseCut(),
+                  refused + L"\nThe tester's flash may now be erased or half written: it may need this upgrade "
+                            L"again before it is switched off.");
+
+        panel.SetDlgItemText(IDC_UPGRADE_PATH, whole.c_str());
+        Click(panel, IDC_UPGRADE_BUTTON);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.DownloadInProgress(); }, kWholeImageMs));
+        ASSERT_TRUE(tester.Usb()->FpgaComplete());
+        ShowPage(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        EXPECT_EQ(refuseCut(), refused);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, CutImageTest,
+    testing::Values(CutImageRoute{3, true, L"BREVIX-H_FPGA_TRUNC.pof", L"usb", "UsbUnit"},
+                    CutImageRoute{1, false, L"BREVIX-C_FPGA_TRUNC.pof", L"registers", "Registers"},
+                    CutImageRoute{1, true, L"BREVIX-C_FPGA_TRUNC.pof", L"windows7", "Windows7Library"}),
+    [](const testing::TestParamInfo<CutImageRoute>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

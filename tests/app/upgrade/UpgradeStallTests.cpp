@@ -11,12 +11,17 @@
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
+#include "support/Frames.h"
 #include "support/gui/Seams.h"
 #include "UpgradeBench.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace upgradetest;
 
@@ -166,6 +171,16 @@ protected:
         EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
         EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), note);
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
+    }
+    // The library has told the tester of an FPGA update: 1 written to 0x400000F8.
+    bool FpgaUpdateAnnounced() {
+        for (const sim::LoggedFrame& logged : tester_->Device().Commands()) {
+            const sim::Bytes& f = logged.bytes;
+            if (!frames::FromLibrary(f) || f[14] != 0) continue;
+            for (size_t i = 0; i < f[15] && 24 + 8 * i <= f.size(); ++i)
+                if (frames::Get32(f, 16 + 8 * i) == 0x400000F8 && frames::Get32(f, 20 + 8 * i) == 1) return true;
+        }
+        return false;
     }
     bool InNicMode(uint32_t streamControl) {
         return (tester_->Device().Registers().Get(streamControl) & kNicMode) != 0;
@@ -384,34 +399,51 @@ TEST_F(StalledDownloadTest, UpgradeByKeysLeavesTheFocusOnThePageWhereKeysPressNo
     });
 }
 
+// Answers boxes as BoxAnswers does, but holds the first that `holds` picks open while the page's 40
+// minutes pass on the tick count (its time-out ends the download meanwhile), then answers it
+// `answer`; the boxes shown over it are counted.
+class BoxHeldOpen {
+public:
+    BoxHeldOpen(std::function<bool(const ShownBox&)> holds, int answer) : holds_(std::move(holds)), answer_(answer) {}
+    // From now on the tick count is the test's, and `panel`'s download is the one that ends.
+    void Start(CUpgradeDialog& panel) {
+        panel_ = &panel;
+        ticks = std::make_unique<support::gui::FakeTicks>();
+    }
+    int Answer(const ShownBox& box) {
+        if (open_) ++boxesOver;
+        if (held_ || !holds_(box)) return BoxAnswers::DefaultAnswer(box);
+        held_ = open_ = true;
+        ticks->Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
+        support::gui::PumpUntil([&] { return !panel_->downloadRunning; }, kPatienceMs);
+        support::gui::PumpPending();
+        open_ = false;
+        return answer_;
+    }
+
+    std::unique_ptr<support::gui::FakeTicks> ticks;
+    size_t boxesOver = 0;
+
+private:
+    std::function<bool(const ShownBox&)> holds_;
+    int answer_;
+    CUpgradeDialog* panel_ = nullptr;
+    bool held_ = false, open_ = false;
+};
+
 // Past the bound (the tick count moved ahead), Alt+F4 asks whether to quit; the page's time-out
 // ends the download while the question is open: its failure box waits for the answer (No) instead
 // of standing over the question.
 TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAnswer) {
-    std::unique_ptr<support::gui::FakeTicks> ticks;
-    CUpgradeDialog* shownPanel = nullptr;
-    bool questionOpen = false, asked = false;
-    size_t boxesOverTheQuestion = 0;
-    BoxAnswers boxes([&](const ShownBox& box) {
-        if (questionOpen) ++boxesOverTheQuestion;
-        // The quit at the test's end is answered Yes.
-        if (!(box.type & MB_YESNO) || asked) return BoxAnswers::DefaultAnswer(box);
-        asked = true;
-        // The question stays open while the page's 40 minutes pass on the tick count.
-        questionOpen = true;
-        ticks->Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
-        support::gui::PumpUntil([&] { return !shownPanel->downloadRunning; }, kPatienceMs);
-        support::gui::PumpPending();
-        questionOpen = false;
-        return IDNO;
-    });
+    // The question is answered No; the quit at the test's end, Yes.
+    BoxHeldOpen question([](const ShownBox& box) { return (box.type & MB_YESNO) != 0; }, IDNO);
+    BoxAnswers boxes([&](const ShownBox& box) { return question.Answer(box); });
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        shownPanel = &panel;
-        ticks = std::make_unique<support::gui::FakeTicks>();
+        question.Start(panel);
         const EndsAnyDownload ending(panel);
         StartSilentDownload(dialog, panel);
         if (HasFatalFailure()) return;
-        ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
+        question.ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
         dialog.SetForegroundWindow();
         TypeAltF4();
@@ -420,11 +452,11 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0].type & MB_YESNO, UINT(MB_YESNO)) << "the quit question first";
         EXPECT_EQ(shown[1].text, kFpgaFailed) << "then the end's box";
-        EXPECT_EQ(boxesOverTheQuestion, 0u) << "no box over the open question";
+        EXPECT_EQ(question.boxesOver, 0u) << "no box over the open question";
         EXPECT_FALSE(panel.downloadRunning);
         EXPECT_TRUE(dialog.ContinueModal()) << "No keeps the program";
     });
-    ticks.reset();
+    question.ticks.reset();
 }
 
 // Without a download, Return and Escape on the page's Cancel (reached by Tab) hide nothing: the
@@ -458,25 +490,10 @@ TEST_F(StalledDownloadTest, ReturnAndEscapeOnAnIdlePagesCancelHideNothing) {
 // the download while that box is open: the end's box waits for it to close instead of standing
 // over it.
 TEST_F(StalledDownloadTest, ADownloadsEndWhileTheInProgressBoxIsOpenWaitsForItToClose) {
-    std::unique_ptr<support::gui::FakeTicks> ticks;
-    CUpgradeDialog* shownPanel = nullptr;
-    bool inProgressOpen = false, told = false;
-    size_t boxesOverTheBox = 0;
-    BoxAnswers boxes([&](const ShownBox& box) {
-        if (inProgressOpen) ++boxesOverTheBox;
-        if (box.text != kUpgradeKeepsProgram || told) return BoxAnswers::DefaultAnswer(box);
-        told = true;
-        // The box stays open while the page's 40 minutes pass on the tick count.
-        inProgressOpen = true;
-        ticks->Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
-        support::gui::PumpUntil([&] { return !shownPanel->downloadRunning; }, kPatienceMs);
-        support::gui::PumpPending();
-        inProgressOpen = false;
-        return IDOK;
-    });
+    BoxHeldOpen inProgress([](const ShownBox& box) { return box.text == kUpgradeKeepsProgram; }, IDOK);
+    BoxAnswers boxes([&](const ShownBox& box) { return inProgress.Answer(box); });
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        shownPanel = &panel;
-        ticks = std::make_unique<support::gui::FakeTicks>();
+        inProgress.Start(panel);
         const EndsAnyDownload ending(panel);
         StartSilentDownload(dialog, panel);
         if (HasFatalFailure()) return;
@@ -487,11 +504,11 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheInProgressBoxIsOpenWaitsForItTo
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0].text, kUpgradeKeepsProgram) << "the in-progress box first";
         EXPECT_EQ(shown[1].text, kFpgaFailed) << "then the end's box";
-        EXPECT_EQ(boxesOverTheBox, 0u) << "no box over the open box";
+        EXPECT_EQ(inProgress.boxesOver, 0u) << "no box over the open box";
         EXPECT_FALSE(panel.downloadRunning);
         EXPECT_TRUE(dialog.ContinueModal());
     });
-    ticks.reset();
+    inProgress.ticks.reset();
 }
 
 // A loss while the counter page is shown: the loss's box is the one box, and the upgrade page,
@@ -516,6 +533,92 @@ TEST_F(StalledDownloadTest, ALossWhileAnotherPageIsShownLeavesTheUpgradePageSayi
         ExpectFailureOnThePage(dialog, panel, kEndedEarly);
         SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-lost-on-another-page");
         EXPECT_NE(FailureLog().find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
+    });
+}
+
+// The tester lost while Upgrade's call into the library still waits for the unit's channel, which
+// another caller's log read holds (the silent unit never answers it, so it waits out its 5 s): the
+// loss the library reports inside the call ends the download there, with the loss's box alone and
+// the page saying that it failed and what the flash may hold, long before the page's bound would
+// offer Cancel; the transfer the call still starts once the channel is free is stopped at once.
+TEST_F(StalledDownloadTest, ALossReportedInsideUpgradesCallEndsTheDownloadAtOnce) {
+    BoxAnswers boxes;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        const EndsAnyDownload ending(panel);
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        Click(panel, IDC_UPGRADE_BROWSE);
+        ASSERT_FALSE(Text(panel, IDC_UPGRADE_PATH).empty());
+        // Another host caller opens the unit's channel, as a program that reads its logs does.
+        ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+        ASSERT_NE(BrevixH_SYS_ConnectToDevice(), 0);
+        ASSERT_EQ(control_->Execute("fail silent").find("ok"), 0u);
+        tester_->Usb()->ClearReceived();
+        const HWND window = dialog.GetSafeHwnd();
+        const HWND status = panel.GetDlgItem(IDC_UPGRADE_STATUS)->GetSafeHwnd();
+        std::atomic<bool> reading{true}, lostWhileReading{false}, failedWhileReading{false};
+        using GetLogChunk = int(__stdcall*)(uint8_t*, uint16_t, uint8_t);
+        const auto getLogChunk = reinterpret_cast<GetLogChunk>(reinterpret_cast<void (*)()>(
+            ::GetProcAddress(::GetModuleHandleW(L"BrevixCAPI.dll"), "_Korrin_GetLog_SN@12")));
+        ASSERT_NE(getLogChunk, nullptr);
+        std::thread reader([&] {
+            std::vector<uint8_t> entry(4096);
+            getLogChunk(entry.data(), 0, 0);
+            reading = false;
+        });
+        // Once the call has told the tester of the update, the tester is lost; the window shows the
+        // loss, and the page the failure, while the log read still holds the channel: inside the call.
+        const auto whileReading = [&](const std::function<bool()>& shown, std::atomic<bool>& seen) {
+            support::Eventually([&] {
+                if (shown()) {
+                    seen = reading.load();
+                    return true;
+                }
+                return !reading;
+            });
+        };
+        std::thread operatorThread([&] {
+            if (!support::Eventually([&] { return FpgaUpdateAnnounced(); })) return;
+            control_->Execute("lose");
+            whileReading([&] { return support::gui::ControlText(window, IDC_CONNECTION_TEXT) == L"Disconnected"; },
+                         lostWhileReading);
+            whileReading([&] { return support::gui::WindowText(status) == L"Status: Fail"; }, failedWhileReading);
+        });
+        const bool readStarted =
+            support::gui::PumpUntil([&] { return tester_->Usb()->ReceivedCount() == 1; }, kPatienceMs);
+        const auto clicked = std::chrono::steady_clock::now();
+        if (readStarted) {
+            dialog.SetForegroundWindow();
+            RealClick(panel.upgradeButton.GetSafeHwnd());
+        }
+        // The call returns once the read has given the channel back.
+        const bool ended = support::gui::PumpUntil(
+            [&] { return !reading && panel.IsWindowEnabled() && !panel.DownloadInProgress(); }, 2 * kPatienceMs);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+        support::gui::PumpUntil([&] { return !reading; }, kPatienceMs);
+        reader.join();
+        operatorThread.join();
+        ASSERT_TRUE(readStarted) << "the log read reached the unit";
+        ASSERT_TRUE(lostWhileReading) << "the loss reached the window inside Upgrade's call";
+        EXPECT_TRUE(failedWhileReading) << "the page said the upgrade failed inside the call";
+        EXPECT_TRUE(ended) << "the loss ended the download";
+        EXPECT_LT(seconds, CUpgradeDialog::kNoProgressSeconds / 3);
+        support::gui::PumpPending();
+        std::wstring shown;
+        for (const ShownBox& box : boxes.Boxes()) shown += L"[" + box.text + L"] ";
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "the loss's box alone: " << shown;
+        EXPECT_EQ(boxes.Boxes()[0].text, kLost);
+        ExpectFailureOnThePage(dialog, panel, kEndedEarly);
+        SavePicture(window, L"vorels-upgrade-lost-inside-the-call");
+        EXPECT_NE(FailureLog().find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
+        // The transfer started after the loss ends at once: the unit took chunk 0 at most.
+        EXPECT_TRUE(support::gui::PumpUntil([] { return CountNamedThreads(kFpgaWorker) == 0; }, kPatienceMs));
+        for (const sim::UsbPacket& packet : tester_->Usb()->Received()) {
+            if (packet.bytes[0] == kFpgaChunk) {
+                EXPECT_EQ(packet.bytes[2] | packet.bytes[3] << 8, 0);
+            }
+        }
+        EXPECT_EQ(boxes.Boxes().size(), 1u) << "nothing more once the transfer ended";
     });
 }
 
