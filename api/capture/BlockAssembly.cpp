@@ -68,8 +68,7 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
     // Without jumbo capture a long frame comes as its first bytes alone: a record cut short, its
     // wire length kept, as a frame cut at the capture length is.
     if (!chunk || !jumbo_) {
-        std::vector<uint8_t> bytes(payload, payload + added);
-        Emit(fields, port, bytes, records);
+        Emit(fields, port, payload, added, records);
         return;
     }
     state.buffer.insert(state.buffer.end(), payload, payload + added);
@@ -92,12 +91,15 @@ void BlockAssembly::Flush(uint32_t port, std::vector<BrevixC_PKTCAP_Content_S>& 
     PortFrame& state = ports_[port];
     if (!state.pending) return;
     state.pending = false;
-    Emit(state.fields, port, state.buffer, records);
+    Emit(state.fields, port, state.buffer.data(), state.buffer.size(), records);
+    state.buffer.clear();
 }
 
-void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, std::vector<uint8_t>& bytes,
+// The record's block is the one copy the assembly makes of a frame's bytes: a whole frame's come from
+// its wrap in the queue, a jumbo frame's from the bytes rebuilt so far.
+void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, const uint8_t* bytes, size_t size,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
-    const uint32_t length = std::min<uint32_t>(fields.wireLength, uint32_t(bytes.size()));
+    const uint32_t length = uint32_t(std::min<size_t>(fields.wireLength, size));
     records.emplace_back();
     BrevixC_PKTCAP_Content_S& record = records.back();
     record.header0 = fields.stamp;
@@ -108,8 +110,7 @@ void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, std::vector<ui
     record.port = port;
     // Room for the whole frame, as every record has: a cut one holds only its first bytes.
     record.data = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(std::max(fields.wireLength, length), 1)));
-    if (record.data && length) std::memcpy(record.data, bytes.data(), length);
-    bytes.clear();
+    if (record.data && length) std::memcpy(record.data, bytes, length);
 }
 
 }  // namespace capi

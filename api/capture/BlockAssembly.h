@@ -66,7 +66,7 @@ private:
     };
 
     void Flush(uint32_t port, std::vector<BrevixC_PKTCAP_Content_S>& records);
-    static void Emit(const WrapFields& fields, uint32_t port, std::vector<uint8_t>& bytes,
+    static void Emit(const WrapFields& fields, uint32_t port, const uint8_t* bytes, size_t size,
                      std::vector<BrevixC_PKTCAP_Content_S>& records);
 
     const bool jumbo_;

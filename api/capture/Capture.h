@@ -60,8 +60,15 @@ PortCaptureProgress CaptureProgress(uint8_t port);
 void MarkDeviceEmpty(uint8_t port);
 // Asks the tester to stop the port's capture after the next block. Sends register commands and
 // waits for their replies, so it never runs on the receive thread. 1 when the upload was asked
-// for, 0 while the port's entry runs or when the tester answered none of its status reads.
-int BVT_StopCaptureNext(uint8_t port, int32_t sizeLimit);
+// for (or a cancel or start made meanwhile, after the port's capture epoch `epoch`, ended it), 0
+// while the port's entry runs or when the tester answered none of its status reads.
+int BVT_StopCaptureNext(uint8_t port, int32_t sizeLimit, uint32_t epoch);
+// The port's capture epoch: each cancel, terminate and start begins a new one.
+uint32_t CaptureEpoch(uint8_t port);
+// The counter poll's stop-next of a capture that reached its size limit, for the capture epoch
+// that was in force before the poll read the block count: nothing once the port is no longer
+// size-limited in that epoch.
+int StopCaptureNextAtLimit(uint8_t port, int32_t sizeLimit, uint32_t epoch);
 // The host's stop-next of one port: a Port A upload fills entry 2 with Port A's frames alone.
 int StopCaptureNextOne(uint8_t port, uint16_t frameCount);
 // The stop-next of both ports, with entry 2's limit the sum of theirs.

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <mutex>
 
 namespace capi {
@@ -59,6 +60,9 @@ int WriteCaptureStart(uint8_t g, uint32_t mode, bool bothPorts) {
     CaptureWords& words = Words();
     const uint32_t command = kReplayStartCapture | (words.vlanExchange ? kReplayVlanExchange : 0);
     words.lastReplayControl = command;
+    // The tester cuts the frames of this capture as the options stand now: the upload rebuilds them
+    // by this length, whatever configuration comes before it.
+    CaptureSettings(g).startCutLength = int32_t(CaptureCutLength(g));
     words.runWord[g] |= kRunBit;
     uint32_t modeValue = words.modeWord[g] & ~kInstantBit;
     words.modeWord[g] = modeValue;
@@ -124,12 +128,25 @@ std::atomic<uint32_t> captureStarts[2];
 // countLocks[p] is held while the port's block count answer is taken and the upload it starts is
 // begun, and while a cancel or terminate forgets the awaited answer: the answer either starts its
 // threads before (and the cancel ends their generation) or finds nothing awaited. Taken by the
-// receive thread and host threads; nothing is sent or awaited under it.
+// receive thread, the counter poller and host threads; nothing is sent or awaited under it.
 std::mutex countLocks[2];
+// Each port's capture epoch, moved on under countLocks[p] by every cancel, terminate, capture start
+// and forwarding switch before it changes anything else, and by a capture start once more when the
+// tester has taken the start. A stop-next begun in an earlier epoch neither awaits a block count nor
+// sets a limit: the port belongs to what came after it.
+std::atomic<uint32_t> countEpochs[2];
+// limitStops[p] is held by the counter poll's stop-next from its look at the epoch through its run
+// word and wrap writes, and taken by a capture start or forwarding switch of the port before its
+// new epoch begins: the start's own writes come after the stop's, never before, where they would
+// be undone. Host threads wait at most those two exchanges; nothing else is taken under it.
+std::mutex limitStops[2];
 
 // Cancels port g unless a capture started on it since the cancel counted `starts`.
 int CancelPort(uint8_t g, uint32_t starts) {
     if (captureStarts[g] != starts) return 1;
+    // The size limit stops nothing from here on: a counter poll that still finds the port
+    // size-limited finds it in the epoch that ends next, and its stop-next does nothing after that.
+    CaptureState(g).mode = 0;
     ForgetAwaitedCount(g);
     EndEntries(g);
     // The threads of what was ended send nothing from here on: no block, halt or report of theirs
@@ -228,25 +245,36 @@ int CaptureConfigure(uint8_t port, const BrevixC_RxCaptureConfig_T& config) {
     return 1;
 }
 
-int CaptureStart(uint8_t port, uint32_t mode) {
-    for (uint8_t p : {0, 1})
-        if (port == p || port == kBothPorts) ++captureStarts[p];
-    if (port != kBothPorts) {
+int CaptureStart(uint8_t port, uint32_t mode, uint16_t frameCount) {
+    for (uint8_t p : {0, 1}) {
+        if (port != p && port != kBothPorts) continue;
+        ++captureStarts[p];
+        std::lock_guard<std::mutex> stops(limitStops[p]);
+        CaptureState(p).mode = 0;
         // A block count still awaited from the port's last stop-next would start an upload of this
         // capture, whose end halts it: it is forgotten before the old threads are ended.
-        ForgetAwaitedCount(port);
+        ForgetAwaitedCount(p);
+    }
+    if (port != kBothPorts) {
         // The start clears the both-ports vector too: an upload still filling it ends with the port's.
         EndCaptureThreads({port, 2});
+        // The limit is this capture's once the uploads of the one before have ended: one of them
+        // still current would take it for its own and end short.
+        CaptureState(port).sizeLimit = frameCount;
         // Entry 2 follows this port's capture alone from now on (Port A's; Port B's starts none).
         CaptureState(2).bothPorts = 0;
         if (!ResetPortForStart(port, true)) return 0;
         if (mode != 1) BVT_ReplayPortClear(port);
         else ConfigureOwnWrap(port);
         CaptureState(port).mode = int32_t(mode);
-        return WriteCaptureStart(port, mode, false);
+        const int written = WriteCaptureStart(port, mode, false);
+        // A counter poll whose reads went before the start saw the capture before it.
+        ForgetAwaitedCount(port);
+        return written;
     }
-    for (uint8_t p : {0, 1}) ForgetAwaitedCount(p);
     EndCaptureThreads({0, 1, 2});
+    for (uint8_t p : {0, 1}) CaptureState(p).sizeLimit = frameCount;
+    CaptureState(2).sizeLimit = 2 * int32_t(frameCount);
     ResetEntry(2);
     CaptureState(2).bothPorts = 1;
     ClearCaptureQueue(2);
@@ -270,6 +298,7 @@ int CaptureStart(uint8_t port, uint32_t mode) {
         CaptureState(i).mode = int32_t(mode);
         WriteCaptureStart(i, mode, true);
     }
+    for (uint8_t p : {0, 1}) ForgetAwaitedCount(p);
     return 1;
 }
 
@@ -278,12 +307,18 @@ int InstantStart(uint8_t port, uint8_t enable) {
     // A forwarding switched off a moment ago may still be ending: its thread is waited for, or the
     // new start would find it and start none.
     // Nor does a block count still awaited start an upload of it.
-    for (uint8_t p : {0, 1})
-        if (port == p || port == kBothPorts) ForgetAwaitedCount(p);
+    for (uint8_t p : {0, 1}) {
+        if (port != p && port != kBothPorts) continue;
+        std::lock_guard<std::mutex> stops(limitStops[p]);
+        ForgetAwaitedCount(p);
+    }
     if (port != kBothPorts) EndCaptureThreads({port});
     else EndCaptureThreads({0, 1, 2});
     const auto onePort = [&](uint8_t g) {
         ClearCaptureQueue(g);
+        // The capture runs (on) from here with the options as they stand: a later upload of what
+        // the tester keeps rebuilds the frames by this capture length.
+        CaptureSettings(g).startCutLength = int32_t(CaptureCutLength(g));
         words.runWord[g] |= kRunBit;
         words.modeWord[g] = (words.modeWord[g] & ~kInstantBit) | ((enable & 1) ? kInstantBit : 0);
         if (enable && !CaptureThreadRuns(g)) {
@@ -372,6 +407,27 @@ void OnCaptureStatus(const ReplyBody& body) {
 void ForgetAwaitedCount(uint8_t port) {
     std::lock_guard<std::mutex> guard(countLocks[port]);
     CaptureState(port).awaitingCount = 0;
+    ++countEpochs[port];
+}
+
+std::mutex& LimitStopLock(uint8_t port) { return limitStops[port]; }
+
+uint32_t CountEpoch(uint8_t port) {
+    std::lock_guard<std::mutex> guard(countLocks[port]);
+    return countEpochs[port];
+}
+
+bool SizeLimitedIn(uint8_t port, uint32_t epoch) {
+    std::lock_guard<std::mutex> guard(countLocks[port]);
+    return countEpochs[port] == epoch && CaptureState(port).mode == 2;
+}
+
+bool AwaitCountIn(uint8_t port, uint32_t epoch, const std::function<void()>& settle) {
+    std::lock_guard<std::mutex> guard(countLocks[port]);
+    if (countEpochs[port] != epoch) return false;
+    settle();
+    CaptureState(port).awaitingCount = 1;
+    return true;
 }
 
 int32_t BothPortsCount(bool& pending) {

@@ -6,7 +6,9 @@
 #include "runtime/HostMessages.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 
 namespace capi {
 
@@ -27,7 +29,8 @@ void KeepConfigurationText(const wchar_t* text);
 const wchar_t* ConfigurationText();
 
 int CaptureConfigure(uint8_t port, const BrevixC_RxCaptureConfig_T& config);
-int CaptureStart(uint8_t port, uint32_t mode);
+// Starts the port's capture (or both ports', 255) in a mode; `frameCount` is its size limit.
+int CaptureStart(uint8_t port, uint32_t mode, uint16_t frameCount);
 int InstantStart(uint8_t port, uint8_t enable);
 int CaptureStop(uint8_t port);
 int BVT_CancelCapture(uint8_t port);
@@ -53,7 +56,19 @@ void EndCaptureThreads(std::initializer_list<int> entries);
 void EndGeneration(int entry);
 // A stop-next's block count awaited for the port is no longer taken: an answer that comes later
 // starts no upload. Once it returns, no answer is starting one either.
+// It begins a new capture epoch of the port too: a stop-next begun before does nothing more.
 void ForgetAwaitedCount(uint8_t port);
+// Held by the counter poll's stop-next through its writes, and by a start of the port before its
+// new epoch begins: the start's writes never come before the stop's.
+std::mutex& LimitStopLock(uint8_t port);
+// The port's capture epoch now (the capture layer's CaptureEpoch).
+uint32_t CountEpoch(uint8_t port);
+// Whether the port is still in the epoch and its capture stops at the size limit.
+bool SizeLimitedIn(uint8_t port, uint32_t epoch);
+// A stop-next's block count is awaited, `settle` having set its limits first, only while the port
+// is still in the epoch the stop-next began in; false (and nothing done) after a cancel, terminate
+// or start. The block count's answer cannot come between: it is taken under the same lock.
+bool AwaitCountIn(uint8_t port, uint32_t epoch, const std::function<void()>& settle);
 // The both-ports entry's count, taken with the block counts' locks: `pending` tells whether a
 // port's block count is still awaited, so that the count is not yet whole.
 int32_t BothPortsCount(bool& pending);

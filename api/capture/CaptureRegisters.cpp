@@ -19,6 +19,18 @@ constexpr uint32_t kBlockCommand[6] = {16, 8, 32, 64, 128, 256};
 
 uint32_t WithVlan(uint32_t value) { return words.vlanExchange ? value | kReplayVlanExchange : value; }
 
+// A replay command that asks for a block: its frames are expected from the moment it is written
+// (they may come before the write's reply), whoever writes it: the port-queue worker, a host's
+// replay type or its VLAN exchange, which writes the last command again.
+void ExpectBlockOf(uint8_t port, uint32_t command) {
+    for (size_t type = 0; type < 6; ++type) {
+        if (kBlockCommand[type] == (command & ~kReplayVlanExchange)) {
+            CaptureState(port).wrapsDue += int32_t(kBlockFrames[type]);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t FramesPerBlock(uint16_t type) { return kBlockFrames[type <= 5 ? type : 0]; }
@@ -145,6 +157,7 @@ int ExchangeVlan(uint8_t port, uint8_t enable) {
     words.vlanExchange = enable != 0;
     const uint32_t value = enable ? words.lastReplayControl | kReplayVlanExchange : words.lastReplayControl & ~kReplayVlanExchange;
     for (uint8_t p : ports) {
+        ExpectBlockOf(p, value);
         const uint32_t pair[2] = {reg::kReplayCommand + PortOffset(p), value};
         if (!BVT_GenW(1, pair)) return 0;
     }
@@ -154,6 +167,7 @@ int ExchangeVlan(uint8_t port, uint8_t enable) {
 int BVT_ReplayPortSetType(uint8_t port, uint16_t type) {
     const uint32_t value = WithVlan(ReplayCommandOf(type));
     words.lastReplayControl = value;
+    ExpectBlockOf(port, value);
     return BVT_Write(reg::kReplayCommand + PortOffset(port), value);
 }
 

@@ -168,6 +168,18 @@ void Empty(int entry, bool endReading) {
     std::vector<QueuedFrame>().swap(takenOver[entry]);
 }
 
+// A block upload's wraps, one of those its asked blocks may bring; false when none is left.
+bool TakeAskedWrap(CapturePortState& state) {
+    int32_t due = state.wrapsDue.load();
+    do {
+        if (due <= 0) return false;
+    } while (!state.wrapsDue.compare_exchange_weak(due, due - 1));
+    return true;
+}
+
+// Wraps dropped as beyond what the blocks asked for could bring, for the debug log.
+std::atomic<uint32_t> surplusWraps{0};
+
 }  // namespace
 
 // The frames handed over join the queue behind those already in it, as far as its limit allows.
@@ -218,6 +230,10 @@ void QueueFrame(const uint8_t* frame, size_t length) {
     const bool idle = port > 1 || states[port].terminate;
     Log("port : ", int(port), " isterminate : ", port > 1 ? 1 : int(states[port].terminate));
     if (idle) return;
+    if (!IsInstant(port) && !IsInstant(2) && !TakeAskedWrap(states[port])) {
+        Log("Dropped a capture wrap of port ", int(port), " beyond the blocks asked for, ", ++surplusWraps, " so far");
+        return;
+    }
     std::lock_guard<SlimLock> guard(handOverLock);
     const bool own = states[port].reader && handedOver[port].size() < kCaptureQueueLimit;
     // Entry 2 follows Port A alone unless the capture is one of both ports.
@@ -239,6 +255,7 @@ void ResetEntry(int entry) {
     state.terminate = 1;
     state.frameCount = 0;
     state.awaitingCount = 0;
+    state.wrapsDue = 0;
     // The count the tester gave for the capture before is no count of this one.
     state.deviceCount = 0;
 }
@@ -247,7 +264,13 @@ void ResetCaptureSettings() {
     for (CapturePortSettings& port : settings) {
         port.replayType = 0;
         port.tapCaptureMode = 0;
+        port.startCutLength = -1;
     }
+}
+
+uint32_t CutLengthOfCapture(int port) {
+    const int32_t atStart = settings[port & 1].startCutLength;
+    return atStart >= 0 ? uint32_t(atStart) : CaptureCutLength(port & 1);
 }
 
 void ClearCaptureBuffers() {

@@ -5,6 +5,9 @@
 //
 // Lock plan, outermost first (a thread may take a later lock while holding an earlier one, never
 // the other way round):
+//   0. a port's limit-stop lock (LimitStopLock): the counter poller holds it through the run word
+//      and wrap writes of a stop-next at the size limit, and a capture start or forwarding switch
+//      takes it, alone, before its new capture epoch begins.
 //   1. a port's capture lock (PortCaptureLock): stop and cancel set the terminate flags and clear
 //      the port's vector under it; host threads only.
 //   2. the capture queue lock (CaptureQueueLock): a start's reset of an entry, each block request
@@ -77,6 +80,11 @@ struct CapturePortState {
     // A stop-next asked for the port's block count and its answer has not come: the port still
     // counts as holding frames for a both-ports upload that Port A's answer started.
     std::atomic<uint8_t> awaitingCount{0};
+    // Ports only: the wraps that the blocks asked for of the port's upload may still bring. A block
+    // upload queues no more of the port's frames than that: a frame of the network under test with
+    // the wrap's addresses and self-consistent fields is taken for a captured frame only while the
+    // tester may be sending one.
+    std::atomic<int32_t> wrapsDue{0};
     // Entry 2 only: 1 while it gathers a both-ports capture (both ports' frames, its limit and count
     // the sum of theirs); 0 while it follows a Port A capture alone (Port A's frames, limit and count).
     std::atomic<uint8_t> bothPorts{0};
@@ -119,11 +127,20 @@ void EndReading(int entry);
 struct CapturePortSettings {
     std::atomic<uint16_t> replayType{0};      // 0-5
     std::atomic<uint8_t> tapCaptureMode{0};  // 0-2
+    // The length the tester cuts this capture's frames to, taken from the host copy of the capture
+    // options when the capture last began to run (a capture start, forwarding switched on or off;
+    // 0: not cut), or -1 while none has since BrevixC_SYS_Init. A configuration between then and the
+    // upload (it stops the capture) does not change how the frames already captured were cut.
+    std::atomic<int32_t> startCutLength{-1};
 };
 CapturePortSettings& CaptureSettings(int port);
+// The length the port's frames of the latest capture were cut to (0: not cut): the one in force at
+// its start, or the host copy's when no capture has started.
+uint32_t CutLengthOfCapture(int port);
 
 // Hands a captured frame over to the queues that an upload reads: the receive thread's step,
-// testable with a fake frame. Takes the hand-over lock only.
+// testable with a fake frame. Takes the hand-over lock only. Outside instant forwarding, a frame
+// the port's asked blocks cannot bring (its `wrapsDue` spent) is dropped and logged.
 void QueueFrame(const uint8_t* frame, size_t length);
 
 }  // namespace capi

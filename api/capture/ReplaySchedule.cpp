@@ -53,6 +53,8 @@ void BVT_ReplayPortBlockDone(int port) {
 void BVT_ReplayPortClear(uint8_t entry) {
     std::lock_guard<std::mutex> guard(roundRobin);
     CaptureState(entry).n_block = 0;
+    // What the blocks asked for may still bring is taken no more.
+    CaptureState(entry).wrapsDue = 0;
     for (int i = 0; i < 2; ++i) {
         if (cursor == entry) {
             cursor = (cursor + 1) % 2;
@@ -71,6 +73,7 @@ void RequestReplayBlock(int port) {
         if (CaptureState(port).n_block <= 0) return;
     }
     CaptureSettings(port).replayType = kBlockRequestType;
+    // The request counts the frames its block brings as it is written.
     BVT_ReplayPortSetType(uint8_t(port), kBlockRequestType);
     PumpWait(2);
     BVT_ReplayPortBlockDone(port);

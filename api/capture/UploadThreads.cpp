@@ -156,17 +156,18 @@ void InstantUpload(int entry, uint32_t generation) {
 // The upload takes every frame the queue holds before it pauses: a pause after each frame held it
 // to fewer frames a second than the block requests bring in. It takes them several to a hold of
 // "Mutex", since each wait for the named mutex and each release is a call to the system.
-void BlockUpload(int entry, uint32_t generation) {
+void BlockUpload(int entry, uint32_t generation, int32_t limit) {
     CapturePortState& state = CaptureState(entry);
     const auto live = [&] { return !state.terminate && Current(entry, generation); };
-    // Entry 2 of a both-ports stop-next starts on Port A's block count: until each port's is in
-    // (or its stop-next gave up on the tester), its count is not whole and the upload does not end
-    // by it.
+    // The upload's limit is the one it began with: a start or a stop-next that the host makes while
+    // it runs sets the next upload's. Entry 2 of a both-ports stop-next of whole stores starts on
+    // Port A's block count: until each port's is in (or its stop-next gave up on the tester), its
+    // count is not whole and the upload does not end by it.
     int32_t total = 0;
     bool pending = false;
     const auto refresh = [&] {
         pending = false;
-        if (state.sizeLimit > 0) total = state.sizeLimit;
+        if (limit > 0) total = limit;
         else total = entry == 2 && state.bothPorts ? BothPortsCount(pending) : int32_t(state.deviceCount);
     };
     refresh();
@@ -183,7 +184,7 @@ void BlockUpload(int entry, uint32_t generation) {
     const bool jumbo = (CaptureControlImage(entry == 2 ? 0 : entry) & kJumboBit) != 0;
     state.jumbo = jumbo;
     BlockAssembly assembly(jumbo);
-    for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CaptureCutLength(port));
+    for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CutLengthOfCapture(port));
     const auto stillShort = [&] { return pending || assembly.Taken() < total; };
     DWORD lastReport = GetTickCount();
     int32_t takenAtReport = 0;
@@ -270,7 +271,8 @@ void BlockUpload(int entry, uint32_t generation) {
 void CaptureThread(int entry, uint32_t generation) {
     Log("(API)(CaptureThread)Port-", entry);
     CapturePortState& state = CaptureState(entry);
-    const int32_t count = state.sizeLimit > 0 ? state.sizeLimit : state.deviceCount;
+    const int32_t limit = state.sizeLimit;
+    const int32_t count = limit > 0 ? limit : state.deviceCount.load();
     // Every block the port-queue worker asks for carries 20 frames (replay type 3), whatever type
     // the port was left at: the blocks are counted by that size, so that every frame is asked for.
     const int32_t blocks = BlocksFor(count, kBlockRequestType);
@@ -288,7 +290,7 @@ void CaptureThread(int entry, uint32_t generation) {
         InstantUpload(entry, generation);
     } else {
         Log("(API)(CaptureThread)Create replyThread - Block");
-        BlockUpload(entry, generation);
+        BlockUpload(entry, generation, limit);
     }
 }
 

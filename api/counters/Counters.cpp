@@ -126,12 +126,13 @@ void PollStreamPort(uint8_t port) {
 
 // The stop-next requests the traffic hook made since the last round. They send register commands
 // and wait for replies, which the receive thread (where the hook runs) must not do. A request runs
-// only while the port's capture still stops at its size limit: one made just before the upload
-// began, or before the host cancelled or started anew, would otherwise stop the next capture.
-void RunDueStopNext() {
+// only in the port's capture epoch of the round's start, and only while the capture still stops at
+// its size limit: a count read before the host cancelled or started anew is no count of what came
+// after, and a stop-next made of it would stop, or upload, a capture that is not there.
+void RunDueStopNext(const uint32_t epochs[2]) {
     const uint8_t due = stopNextDue.exchange(0);
     for (uint8_t port : {0, 1}) {
-        if ((due & (1 << port)) && CaptureProgress(port).mode == 2) BVT_StopCaptureNext(port, stopNextLimit[port]);
+        if (due & (1 << port)) StopCaptureNextAtLimit(port, stopNextLimit[port], epochs[port]);
     }
 }
 
@@ -193,6 +194,7 @@ uint32_t PollRounds() { return pollRounds; }
 uint32_t AnsweredPolls() { return answeredPolls; }
 
 void PollCounters() {
+    const uint32_t epochs[2] = {CaptureEpoch(0), CaptureEpoch(1)};
     const uint8_t selector = pollSelector;
     if (selector == 255 && UsesSecondMap()) {
         PollBothPortsSecondMap();
@@ -203,7 +205,7 @@ void PollCounters() {
     } else if (selector <= 1) {
         PollPort(selector);
     }
-    RunDueStopNext();
+    RunDueStopNext(epochs);
 }
 
 void PollStreamCounters() {

@@ -97,9 +97,7 @@ extern "C" int __stdcall BrevixC_SetRxCaptureConfiguration(BrevixC_RxCaptureConf
 extern "C" int __stdcall BrevixC_StartRxCapture(uint8_t port, uint32_t mode, uint16_t frameCount) {
     return capi::Guarded("BrevixC_StartRxCapture", 0, [&]() -> int {
         if (PortsOf(port).empty() || (mode & 0xFF) > 2) return 0;
-        for (uint8_t p : PortsOf(port)) capi::CaptureState(p).sizeLimit = frameCount;
-        if (port == 255) capi::CaptureState(2).sizeLimit = 2 * int32_t(frameCount);
-        return capi::CaptureStart(port, mode & 0xFF);
+        return capi::CaptureStart(port, mode & 0xFF, frameCount);
     });
 }
 

@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         capi::ClearCaptureQueue(e);
         capi::CaptureState(e).terminate = 0;
         capi::CaptureState(e).reader = 1;
+        // Blocks asked for that can bring every frame of the input.
+        capi::CaptureState(e).wrapsDue = int32_t(size);
     }
     // The both-ports entry gathers both ports, as a both-ports capture's does.
     capi::CaptureState(2).bothPorts = 1;

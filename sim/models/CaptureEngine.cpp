@@ -127,6 +127,8 @@ void CaptureEngine::SetStampStep(uint32_t step) {
 void CaptureEngine::OnReplayCommand(int port, uint32_t value) {
     const uint32_t command = value & ~0x400u;  // VLAN exchange changes nothing here
     std::vector<Piece> block;
+    AfterBlock after;
+    size_t blocks = 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
         Port& state = ports_[port];
@@ -135,6 +137,7 @@ void CaptureEngine::OnReplayCommand(int port, uint32_t value) {
             state.frontSent = 0;
             state.refused = false;
             state.nextStamp = 0x1000;
+            state.blocks = 0;
             return;
         }
         if (command == kHalt) {
@@ -148,8 +151,18 @@ void CaptureEngine::OnReplayCommand(int port, uint32_t value) {
             return;
         }
         block = TakeBlock(port, state, command);
+        if (!block.empty()) {
+            blocks = ++state.blocks;
+            after = afterBlock_;
+        }
     }
     SendPieces(port, block);
+    if (after) after(port, blocks);
+}
+
+void CaptureEngine::SetAfterBlock(AfterBlock hook) {
+    std::lock_guard<std::mutex> guard(lock_);
+    afterBlock_ = std::move(hook);
 }
 
 std::vector<CaptureEngine::Piece> CaptureEngine::TakeBlock(int port, Port& state, uint32_t command) {

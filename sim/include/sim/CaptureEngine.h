@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     void HoldBlocks(bool hold);
     // Block requests waiting for the release.
     size_t WaitingRequests(int port) const;
+    // What the port's network sends right after a block: called on the tester's thread once each
+    // block's frames have gone to the host, with the blocks the port sent since its capture
+    // started. An empty hook (the default) does nothing.
+    using AfterBlock = std::function<void(int port, size_t blocks)>;
+    void SetAfterBlock(AfterBlock hook);
 
 private:
     struct Stored {
@@ -78,6 +84,7 @@ private:
         uint32_t nextStamp = 0x1000;
         size_t sent = 0;
         size_t halts = 0;
+        size_t blocks = 0;  // sent since the capture started
         std::vector<uint32_t> waitingRequests;
     };
 
@@ -97,6 +104,7 @@ private:
     Port ports_[2];
     bool holdBlocks_ = false;
     uint32_t stampStep_ = 1000;
+    AfterBlock afterBlock_;
 };
 
 }  // namespace sim

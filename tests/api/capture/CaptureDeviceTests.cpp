@@ -776,6 +776,45 @@ TEST_F(CaptureTest, FramesFromTheNetworkUnderTestNeverPassForTheLibrarysMessages
     EXPECT_TRUE(bench::Messages(0x0F00).empty()) << "a forged download status";
 }
 
+// A frame of Port A's network whose every field agrees with a capture wrap of Port A: a frame of 64
+// bytes on the wire, the 64 bytes after the wrap, numbered 0x00777777 where a captured frame's
+// number starts.
+Bytes ConsistentForgedWrap() {
+    Bytes frame = {0x02, 0x5E, 0xC1, 0x0D, 0x11, 0x00, 0x02, 0x5E, 0xC1, 0x0D, 0x11, 0x00};
+    frame.resize(36 + 64, 0);
+    frame[18] = 0x10;  // a stamp
+    frame[23] = 64;    // the wire length
+    frame[37] = frame[38] = frame[39] = 0x77;
+    return frame;
+}
+
+// The forged wrap comes while no upload runs, and during the upload right after the first block's
+// frames, before the next block is asked for (the port-queue worker asks every 20 ms). The upload
+// holds exactly the tester's frames.
+TEST_F(CaptureTest, AConsistentForgedWrapBeyondTheBlocksAskedForIsNoRecord) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 40, 64);
+    ASSERT_TRUE(peers->Inject(0, ConsistentForgedWrap()));
+    std::atomic<bool> injected{false};
+    struct Quiet {
+        ~Quiet() { engine->SetAfterBlock({}); }
+    } quiet;
+    engine->SetAfterBlock([&](int port, size_t blocks) {
+        if (port == 0 && blocks == 1) injected = peers->Inject(0, ConsistentForgedWrap());
+    });
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+    ASSERT_FALSE(ReportReaching(0, 40).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    engine->SetAfterBlock({});
+    ASSERT_TRUE(injected);
+    ASSERT_EQ(BrevixC_StopHostRx(0), 1);
+    ExpectNumbered(Records(0), 40);
+    ExpectNumbered(Records(2), 40);
+}
+
 // The replay commands the tester received at a port's replay command register, in order, without
 // the VLAN exchange bit: 4 starts a capture, 64 asks for a block, 512 halts the upload.
 std::vector<uint32_t> ReplayCommands(uint32_t replayCommandRegister) {
@@ -789,16 +828,52 @@ std::vector<uint32_t> ReplayCommands(uint32_t replayCommandRegister) {
     return commands;
 }
 
-// A cancel made the moment a stop-next returns races the tester's answer to it, which starts the
-// upload: the cancel wins every time, and no block is asked for after its halt.
+// A cancel made while a stop-next's answer is on its way: the tester answers every command late
+// (within the library's reply wait), the stop-next runs on a thread of its own, and the cancel is
+// made the moment the tester has the stop-next's status read, so the block count that would start
+// the upload comes after the cancel began. The cancel wins every time: the late answer starts no
+// upload, and no block is asked for after the cancel's halt.
 TEST_F(CaptureTest, ACancelRightAfterAStopNextIsNeverUndoneByItsAnswer) {
+    using Clock = std::chrono::steady_clock;
     constexpr int kRounds = 25;
+    const auto delay = std::chrono::duration_cast<Clock::duration>(LibraryReplyWait() / 3);
+    std::atomic<bool> asked{false};
+    std::atomic<Clock::rep> askedAt{0};
+    bench::Interception watch([&](const Bytes& frame) {
+        if (frames::FromLibrary(frame) && frame.size() >= 20 && frame[15] == 2 &&
+            Get32(frame, 16) == (0x80000000u | 0x41000024)) {
+            askedAt = Clock::now().time_since_epoch().count();
+            asked = true;
+        }
+        return false;
+    });
+    // Rounds whose cancel began before the tester's answer left.
+    int raced = 0;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
         engine->ReceiveNumbered(0, 0, 40, 64);
-        ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1) << "round " << round;
-        ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
+        asked = false;
+        const size_t reports = bench::Messages(0x0200).size();
+        bench::The().tester->SetReplyDelay(std::chrono::duration_cast<std::chrono::milliseconds>(delay));
+        std::atomic<int> stopped{-1};
+        std::thread stopNext([&] { stopped = BrevixC_StopRxCaptureNext(0, 40); });
+        const bool reached = support::Eventually([&] { return asked.load(); });
+        const bool early = reached && Clock::now().time_since_epoch().count() - askedAt < delay.count();
+        const int cancelled = BrevixC_CancelRxCapture(0);
+        stopNext.join();
+        bench::The().tester->SetReplyDelay(std::chrono::milliseconds(0));
+        ASSERT_TRUE(reached) << "round " << round;
+        ASSERT_EQ(cancelled, 1);
+        ASSERT_EQ(stopped, 1) << "round " << round;
+        if (!early) continue;
+        ++raced;
+        // The answer came (the cancel's own replies follow it) and started nothing: no upload runs,
+        // none reported, none left a record.
+        ASSERT_TRUE(CaptureThreadsEnd()) << "an upload runs after the cancel of round " << round;
+        ASSERT_EQ(bench::Messages(0x0200).size(), reports) << "round " << round;
+        ASSERT_TRUE(Records(0).empty()) << "round " << round;
     }
+    EXPECT_GE(raced, kRounds / 5) << "cancels made before the answer came";
     // Two more rounds of the counter poller: a block request of a late upload, 20 ms apart, would
     // have come by then.
     const uint32_t rounds = BrevixC_ReadCounterPollRounds();
@@ -815,6 +890,144 @@ TEST_F(CaptureTest, ACancelRightAfterAStopNextIsNeverUndoneByItsAnswer) {
     EXPECT_EQ(starts, kRounds);
     EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI capture"), 0);
     EXPECT_TRUE(capture_buffer[0].empty());
+}
+
+// A write of Port A's capture run word that stops the capture (the run bit clear).
+bool StopsPortA(const Bytes& frame) {
+    return frames::FromLibrary(frame) && frame.size() >= 24 && frame[14] == 0 && frame[15] == 1 &&
+           Get32(frame, 16) == 0x410000C8 && !(Get32(frame, 20) & 0x80000000u);
+}
+
+// A command of Port A's capture registers (its first address 0x41000000-0x410000FF).
+bool OfPortACapture(const Bytes& frame) {
+    return frames::FromLibrary(frame) && frame.size() >= 20 && (Get32(frame, 16) & 0x7FFFFF00u) == 0x41000000;
+}
+
+// The counter poll finds a size-limited capture full and stops it, and the host cancels while the
+// tester takes the stop's run word late. The stop-next began before the cancel: from then on it
+// asks for no block count, so no upload, block request, report or record follows the cancel. The
+// cancel's own run word write loses its reply (the cancel waits its reply wait out), which gives a
+// stop-next that went on all the time it needs to read the block count before the cancel's halt.
+// A round races when the cancel's write reached the tester before anything else the stop-next sent.
+TEST_F(CaptureTest, ACancelMadeWhileTheLimitsStopNextWritesItsRunWordIsNeverUndoneByIt) {
+    constexpr int kRounds = 5;
+    const auto hold = LibraryReplyWait() / 3;
+    // 0: waiting for the stop-next's write; 1: held it, the next of Port A's capture commands tells
+    // whether the round raced; 2: told.
+    std::atomic<int> stage{2};
+    std::atomic<bool> raced{false};
+    bench::Interception watch([&](const Bytes& frame) {
+        if (stage == 0 && StopsPortA(frame)) {
+            stage = 1;
+            std::this_thread::sleep_for(hold);
+        } else if (stage == 1 && OfPortACapture(frame)) {
+            raced = StopsPortA(frame);
+            if (raced) bench::The().tester->DropReplies(1);
+            stage = 2;
+        }
+        return false;
+    });
+    int racedRounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 40), 1);
+        ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+        bench::HandledByTester();
+        bench::The().tester->ClearLog();
+        const size_t reports = bench::Messages(0x0200).size();
+        raced = false;
+        stage = 0;
+        engine->ReceiveNumbered(0, 0, 40, 64);
+        const bool held = support::Eventually([&] { return stage >= 1; });
+        const int cancelled = held ? BrevixC_CancelRxCapture(0) : 0;
+        ASSERT_TRUE(held) << "the poll stopped no capture in round " << round;
+        ASSERT_EQ(cancelled, 1);
+        // Two more poll rounds: the round of the stop-next has ended, and a block request of an upload
+        // it started, 20 ms apart, would have come.
+        const uint32_t polls = BrevixC_ReadCounterPollRounds();
+        ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() >= polls + 2; }));
+        bench::HandledByTester();
+        stage = 2;
+        const std::vector<uint32_t> commands = ReplayCommands(0x41000038);
+        const auto halt = std::find(commands.begin(), commands.end(), 512u);
+        ASSERT_NE(halt, commands.end()) << "the cancel's halt, round " << round;
+        EXPECT_EQ(std::count(halt, commands.end(), 64u), 0) << "blocks asked for after the halt of round " << round;
+        ASSERT_TRUE(CaptureThreadsEnd()) << "an upload runs after the cancel of round " << round;
+        ASSERT_TRUE(Records(0).empty()) << "round " << round;
+        ASSERT_TRUE(Records(2).empty()) << "round " << round;
+        // A round whose cancel came before the stop-next went on: no block was ever asked for, and
+        // no upload reported.
+        if (!raced) continue;
+        ++racedRounds;
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), 64u), 0) << "blocks asked for in round " << round;
+        ASSERT_EQ(bench::Messages(0x0200).size(), reports) << "round " << round;
+    }
+    EXPECT_GE(racedRounds, kRounds / 2 + 1) << "cancels that came while the stop-next wrote";
+}
+
+// The same with a new capture started while the tester takes the stop's run word late: the stop-next
+// of the capture before starts no upload, and the new capture captures and uploads exactly its own
+// frames.
+TEST_F(CaptureTest, AStartMadeWhileTheLimitsStopNextWritesItsRunWordKeepsThePort) {
+    constexpr int kRounds = 3;
+    const auto hold = LibraryReplyWait() / 3;
+    std::atomic<bool> armed{false}, holding{false};
+    bench::Interception watch([&](const Bytes& frame) {
+        if (armed && StopsPortA(frame)) {
+            armed = false;
+            holding = true;
+            std::this_thread::sleep_for(hold);
+        }
+        return false;
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 40), 1);
+        ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+        support::CallbackRecorder::Instance().Clear();
+        holding = false;
+        armed = true;
+        engine->ReceiveNumbered(0, 0, 40, 64);
+        const bool held = support::Eventually([&] { return holding.load(); });
+        const int started = held ? BrevixC_StartRxCapture(0, 0, 30) : 0;
+        armed = false;
+        ASSERT_TRUE(held) << "the poll stopped no capture in round " << round;
+        ASSERT_EQ(started, 1);
+        const uint32_t polls = BrevixC_ReadCounterPollRounds();
+        ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() >= polls + 2; }));
+        bench::HandledByTester();
+        ASSERT_TRUE(engine->Running(0)) << "the new capture was stopped, round " << round;
+        ASSERT_TRUE(bench::Messages(0x0200).empty()) << "an upload of the capture before, round " << round;
+        engine->ReceiveNumbered(0, 1000, 30, 64);
+        ASSERT_EQ(engine->Held(0), 30u) << "round " << round;
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 30), 1);
+        ASSERT_FALSE(ReportReaching(0, 30).empty()) << "round " << round;
+        ASSERT_TRUE(CaptureThreadsEnd());
+        ExpectNumbered(Records(0), 30, 1000);
+    }
+}
+
+// While an upload of 200 frames runs (the tester holds its blocks), the host asks for a stop-next of
+// 50, which is refused: the entry runs. The upload keeps the limit it began with and ends with all
+// 200 frames, as its last report says.
+TEST_F(CaptureTest, AStopNextRefusedDuringAnUploadLeavesTheUploadItsLimit) {
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    engine->HoldBlocks(true);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    const bool asked = support::Eventually([] { return engine->WaitingRequests(0) >= 1; });
+    const int refused = asked ? BrevixC_StopRxCaptureNext(0, 50) : -1;
+    engine->HoldBlocks(false);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(refused, 0) << "a stop-next while the entry uploads";
+    const Bytes last = ReportReaching(0, 200);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    ASSERT_FALSE(last.empty()) << "the upload ended short";
+    EXPECT_EQ(Le16(last, 24), 0);
+    for (const auto& m : bench::Messages(0x0200)) {
+        if (Le16(m.bytes, 16) == 0 && Le16(m.bytes, 24) == 0) EXPECT_EQ(Le16(m.bytes, 22), 200) << "reported complete";
+    }
+    ExpectNumbered(Records(0), 200);
+    ExpectNumbered(Records(2), 200);
 }
 
 // The host holds the upload's capture report for three seconds; meanwhile it cancels and starts the
@@ -974,6 +1187,8 @@ TEST_F(CaptureTest, JumboFramesCutAtTheCaptureLengthBackToBackAreOneRecordEach) 
     engine->ReceiveNumbered(0, 0, 3, 5000);
     engine->ReceiveNumbered(0, 3, 1, 80);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    // The call returns once the tester answered; the answer starts the upload a moment later.
+    ASSERT_FALSE(ReportReaching(0, 4).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     const BrevixC_CaptureVector records = Records(0);
     ExpectNumbered(records, 4);
@@ -983,6 +1198,44 @@ TEST_F(CaptureTest, JumboFramesCutAtTheCaptureLengthBackToBackAreOneRecordEach) 
         EXPECT_EQ(records[i].header0, engine->StampOf(0, i)) << i;
     }
     EXPECT_EQ(records[3].length, 80u);
+}
+
+// A configuration that comes after the capture started, before its upload (it stops the capture
+// in the tester): the frames held were cut by the length in force at the start, and are rebuilt by
+// it. Jumbo frames cut at 100 bytes stay one record each when the length is switched off; whole
+// jumbo frames stay whole when a length of 100 comes.
+TEST_F(CaptureTest, AConfigurationBetweenTheStartAndTheUploadNeitherGluesNorSplitsTheCapturedFrames) {
+    const PortAConfiguration configuration(true, 100, 40);
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 3, 5000);
+    engine->ReceiveNumbered(0, 3, 1, 80);
+    PortAConfiguration::Apply(true, 0);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    // The call returns once the tester answered; the answer starts the upload a moment later.
+    ASSERT_FALSE(ReportReaching(0, 4).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    BrevixC_CaptureVector records = Records(0);
+    ASSERT_NO_FATAL_FAILURE(ExpectNumbered(records, 4));
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].wireLength, 5000u) << i;
+        EXPECT_EQ(records[i].length, 100u) << i;
+    }
+    EXPECT_EQ(records[3].length, 80u);
+
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 0), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 10, 3, 5000);
+    PortAConfiguration::Apply(true, 100);
+    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 0), 1);
+    ASSERT_FALSE(ReportReaching(0, 3).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    records = Records(0);
+    ASSERT_NO_FATAL_FAILURE(ExpectNumbered(records, 3, 10));
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].length, 5000u) << i;
+        for (uint32_t k = 4; k < 5000; ++k) ASSERT_EQ(records[i].data[k], uint8_t(k * 7 + i)) << i << " " << k;
+    }
 }
 
 // A both-ports upload of jumbo frames: each chunk counts as one of a block's frames, so Port A's
@@ -995,6 +1248,8 @@ TEST_F(CaptureTest, AJumboFrameStraddlingTwoBlocksIsOneRecordOfTheBothPortsEntry
     engine->ReceiveNumbered(0, 0, 7, 5000);
     engine->ReceiveNumbered(1, 1000, 40, 100);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    // Port B's answer, the last, starts its upload a moment after the call returned.
+    ASSERT_FALSE(ReportReaching(1, 40).empty());
     ASSERT_TRUE(CaptureThreadsEnd());
     ExpectNumbered(Records(0), 7);
     for (const auto& record : Records(0)) EXPECT_EQ(record.length, 5000u);
@@ -1116,8 +1371,11 @@ TEST_F(CaptureTest, AJumboUploadEndsByItselfAndTheBothPortsEntryRebuildsPortAsJu
     engine->ReceiveNumbered(0, 11, 1, 100);
     engine->ReceiveNumbered(1, 20, 2, 100);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+    // Port B's answer, the last, starts its upload a moment after the call returned.
+    const bool reported = !ReportReaching(1, 2).empty();
     const bool ended = CaptureThreadsEnd();
     SetJumbo(0, false);
+    ASSERT_TRUE(reported);
     ASSERT_TRUE(ended);
     const BrevixC_CaptureVector a = Records(0), both = Records(2);
     ASSERT_EQ(a.size(), 2u);

@@ -182,6 +182,8 @@ protected:
             capi::CaptureState(e).frameCount = 0;
             capi::CaptureState(e).terminate = 1;
             capi::CaptureState(e).reader = reader;
+            // Blocks asked for that bring every frame the cases hand over.
+            capi::CaptureState(e).wrapsDue = reader ? int32_t(capi::kCaptureQueueLimit + 1) : 0;
         }
     }
 };
@@ -211,6 +213,28 @@ TEST_F(QueueTest, AFullQueueTakesNoMoreButTheFrameIsCounted) {
     for (size_t i = 0; i <= capi::kCaptureQueueLimit; ++i) capi::QueueFrame(frame.data(), frame.size());
     EXPECT_EQ(capi::CaptureQueue(1).size(), capi::kCaptureQueueLimit);
     EXPECT_EQ(capi::CaptureState(1).frameCount, int32_t(capi::kCaptureQueueLimit + 1));
+}
+
+// A block upload takes no more of a port's wraps than the blocks asked for can bring: one from the
+// network under test that merely looks like a wrap finds none left once the tester's came, or
+// before a block was asked for.
+TEST_F(QueueTest, AWrapBeyondTheBlocksAskedForIsDropped) {
+    capi::CaptureState(0).terminate = 0;
+    capi::CaptureState(0).wrapsDue = 0;
+    const Bytes frame = Wrapped(0, 1, 60, 60);
+    capi::QueueFrame(frame.data(), frame.size());
+    capi::CaptureState(0).wrapsDue = 2;
+    for (int i = 0; i < 3; ++i) capi::QueueFrame(frame.data(), frame.size());
+    EXPECT_EQ(capi::CaptureQueue(0).size(), 2u);
+    EXPECT_EQ(capi::CaptureQueue(2).size(), 2u);
+    EXPECT_EQ(capi::CaptureState(0).wrapsDue, 0);
+    EXPECT_EQ(capi::CaptureState(0).frameCount, 2);
+    // Port B's blocks are its own.
+    capi::CaptureState(1).terminate = 0;
+    capi::CaptureState(1).wrapsDue = 0;
+    const Bytes b = Wrapped(1, 1, 60, 60);
+    capi::QueueFrame(b.data(), b.size());
+    EXPECT_EQ(capi::CaptureQueue(1).size(), 0u);
 }
 
 TEST_F(QueueTest, FramesAreHandedOverWhileAnotherThreadHoldsTheQueueMutexAndJoinTheQueueInOrder) {
@@ -253,7 +277,7 @@ TEST_F(QueueTest, FramesAreHandedOverWhileAnotherThreadHoldsTheQueueMutexAndJoin
 
 TEST(ForwardingQueueTest, ABothPortsForwardingKeepsNothingInThePortQueuesItDoesNotRead) {
     // No tester: the register writes fail, the entries start all the same.
-    ASSERT_EQ(capi::CaptureStart(255, 1), 1);
+    ASSERT_EQ(capi::CaptureStart(255, 1, 0), 1);
     const Bytes a = Wrapped(0, 1, 60, 60), b = Wrapped(1, 1, 60, 60);
     for (int i = 0; i < 100; ++i) {
         capi::QueueFrame(a.data(), a.size());

@@ -54,7 +54,9 @@ PortCaptureProgress CaptureProgress(uint8_t port) {
 
 void MarkDeviceEmpty(uint8_t port) { Record(port); }
 
-int BVT_StopCaptureNext(uint8_t, int32_t) { return 1; }
+uint32_t CaptureEpoch(uint8_t) { return 0; }
+
+int StopCaptureNextAtLimit(uint8_t, int32_t, uint32_t) { return 1; }
 
 }  // namespace capi
 
