@@ -18,6 +18,7 @@ void CaptureFeed::Add(const BrevixC_CaptureVector& records, size_t end) {
         const BrevixC_PKTCAP_Content_S& record = records[index];
         Placed placed;
         placed.length = record.length;
+        placed.wire = record.wireLength;
         placed.stored = record.data ? record.length : 0;
         if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < placed.stored) {
             blocks_.emplace_back();
@@ -37,6 +38,7 @@ bool CaptureFeed::Row(int row, size_t most, CaptureRow& frame) const {
     const Placed& placed = rows_[static_cast<size_t>(row)];
     frame.number = row + 1;
     frame.length = placed.length;
+    frame.wireLength = placed.wire;
     frame.bytes.clear();
     if (placed.stored) {
         const uint8_t* begin = blocks_[placed.block].data() + placed.offset;

@@ -17,6 +17,7 @@ namespace capture {
 struct CaptureRow {
     int number = 0;              // from 1, continuing across captures
     uint32_t length = 0;         // the record's byte length
+    uint32_t wireLength = 0;     // the frame's length on the wire: above `length` for a frame cut short
     std::vector<uint8_t> bytes;  // the frame as the record holds it
 };
 
@@ -44,6 +45,7 @@ private:
         uint32_t offset = 0;
         uint32_t stored = 0;  // bytes held
         uint32_t length = 0;  // the record's byte length
+        uint32_t wire = 0;    // the frame's length on the wire
     };
     std::vector<std::vector<uint8_t>> blocks_;
     std::vector<Placed> rows_;

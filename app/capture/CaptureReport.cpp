@@ -379,14 +379,14 @@ bool CCaptureReport::ShowFrame(int row) {
     // One rule for both ports' views: the digits follow the frame, not the port.
     captureHexView.SetAddressSize(static_cast<BYTE>(capture::HexAddressDigits(frame.size())), false);
     captureHexView.SetData(copy, static_cast<int>(frame.size()), true);
-    FillInfoTree(frame);
+    FillInfoTree(frame, shown->wireLength);
     return true;
 }
 
-void CCaptureReport::FillInfoTree(const std::vector<uint8_t>& frame) {
+void CCaptureReport::FillInfoTree(const std::vector<uint8_t>& frame, uint32_t wireLength) {
     captureInfoTree.SetRedraw(FALSE);
     captureInfoTree.DeleteAllItems();
-    for (const capture::HeaderLayer& layer : capture::DecodeFrameHeaders(frame.data(), frame.size())) {
+    for (const capture::HeaderLayer& layer : capture::DecodeFrameHeaders(frame.data(), frame.size(), wireLength)) {
         const HTREEITEM parent = captureInfoTree.InsertItem(CString(layer.name.c_str()), TVI_ROOT, TVI_LAST);
         captureInfoTree.SetItemText(parent, CString(layer.summary.c_str()), 1);
         for (const capture::HeaderField& field : layer.fields) {

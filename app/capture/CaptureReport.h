@@ -61,7 +61,7 @@ private:
     void OnSplitterMoved(UINT id, int delta);
     // Each splitter's drag range: it leaves the panes above and below it some height.
     void SetSplitterRanges();
-    void FillInfoTree(const std::vector<uint8_t>& frame);
+    void FillInfoTree(const std::vector<uint8_t>& frame, uint32_t wireLength);
     // The frames the tester holds, read from its block count (its capacity while it refuses
     // frames); false when it did not answer.
     bool TesterHolds(uint16_t& held) const;

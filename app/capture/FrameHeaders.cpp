@@ -325,10 +325,16 @@ private:
 
 }  // namespace
 
-std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length) {
+std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length, size_t wireLength) {
     const Bytes bytes{frame, frame ? length : 0};
     std::vector<HeaderLayer> layers;
-    layers.push_back(HeaderLayer{"Frame", Decimal(bytes.size) + " bytes", {{"Length", Decimal(bytes.size)}}});
+    if (wireLength > bytes.size) {
+        layers.push_back(HeaderLayer{"Frame",
+                                     Decimal(wireLength) + " bytes, " + Decimal(bytes.size) + " captured",
+                                     {{"Length", Decimal(wireLength)}, {"Captured", Decimal(bytes.size)}}});
+    } else {
+        layers.push_back(HeaderLayer{"Frame", Decimal(bytes.size) + " bytes", {{"Length", Decimal(bytes.size)}}});
+    }
     Walk(layers).Ethernet(bytes);
     return layers;
 }

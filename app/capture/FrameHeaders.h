@@ -24,8 +24,9 @@ struct HeaderLayer {
 };
 
 // The layers of the frame's first `length` bytes, outermost first; the first layer is the frame
-// itself (its length). Null bytes with a length read as an empty frame.
-std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length);
+// itself (its length; for a frame the tester cut short, a `wireLength` above `length`, its length on
+// the wire and the bytes captured). Null bytes with a length read as an empty frame.
+std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length, size_t wireLength = 0);
 
 // "00 22 33 " : two upper-case digits and a blank a byte, the last byte included.
 std::string FrameHexText(const uint8_t* frame, size_t length);

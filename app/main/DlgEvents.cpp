@@ -7,11 +7,16 @@
 #include "main/Vorel_TAP_Test3Dlg.h"
 #include "res/resource.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // Offsets of the fields the program reads (from the start of the message).
 constexpr size_t kCapturePort = 16;
 constexpr size_t kCaptureFrameCount = 22;
+// The same count in 32 bits, where the 16-bit field stops at 0xFFFF (both ports' stores full).
+constexpr size_t kCaptureHeldCount = 26;
 constexpr size_t kDownloadStatus = 18;
 constexpr size_t kDownloadPercent = 20;
 // The last field of the system information: the firmware build word.
@@ -55,7 +60,9 @@ void CVorel_TAP_Test3Dlg::HandleDeviceEvent(const HostMessage& message) {
 
 void CVorel_TAP_Test3Dlg::OnCaptureData(const HostMessage& message) {
     if (!message.Has(kCaptureFrameCount, 2)) return;
-    const int frameCount = message.U16(kCaptureFrameCount);
+    const int frameCount = message.Has(kCaptureHeldCount, 4) && message.U16(kCaptureFrameCount) == 0xFFFF
+                               ? static_cast<int>(std::clamp<uint32_t>(message.U32(kCaptureHeldCount), 0xFFFF, INT32_MAX))
+                               : message.U16(kCaptureFrameCount);
     const int port = message.U16(kCapturePort);
     alarmReport.AppendLine(Decimal(frameCount));
     alarmReport.AppendLine(Decimal(port));

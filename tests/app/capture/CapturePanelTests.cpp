@@ -195,6 +195,10 @@ protected:
     static void ClickRow(CCaptureReport& panel, const sim::Bytes& frame) {
         const int row = RowOf(panel.captureList, frame);
         ASSERT_GE(row, 0);
+        ClickRowAt(panel, row);
+    }
+
+    static void ClickRowAt(CCaptureReport& panel, int row) {
         panel.captureList.EnsureVisible(row, FALSE);
         RECT rect = {};
         rect.left = LVIR_BOUNDS;
@@ -244,10 +248,12 @@ protected:
             demo->Start();
         }
         BoxAnswers boxes;
+        boxes_ = &boxes;
         RunDialog([port, &body](CVorel_TAP_Test3Dlg& dialog) {
             body(dialog, OpenCapture(dialog, port));
             Exit(dialog);
         });
+        boxes_ = nullptr;
         if (demo) demo->Stop();
     }
 
@@ -275,6 +281,9 @@ protected:
     static std::wstring Note(CCaptureReport& panel) {
         return support::gui::WindowText(panel.GetDlgItem(IDC_CAPTURE_NOTE)->GetSafeHwnd());
     }
+
+    // The boxes shown while OnCapturePage runs its body (answered Yes or OK).
+    BoxAnswers* boxes_ = nullptr;
 
     static void SavePicture(CVorel_TAP_Test3Dlg& dialog, const wchar_t* name) {
         support::gui::PumpFor(300);
@@ -499,6 +508,88 @@ TEST_F(CapturePanelTest, AnUploadTheTesterStopsGivesStartCaptureBack) {
         EXPECT_EQ(engine.Sent(0), sent) << "the tester sent frames meanwhile";
         EXPECT_GE(engine.Held(0), 50u);
         engine.HoldBlocks(false);
+    });
+}
+
+// Stop Capture clicked with the real mouse goes off, and so does Start Capture while the frames
+// come up: the focus stays on the page, where Space and Return press nothing. (Handed on as Tab
+// would take it, it went to the main toolbar's Clear Counter, whose Space asks to clear every
+// counter.)
+TEST_F(CapturePanelTest, StopCaptureLeavesTheFocusOnItsPageWhereKeysPressNothing) {
+    OnCapturePage(0, [this](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        sim::CaptureEngine& engine = tester_->Captures();
+        const auto screenMiddle = [](CWnd* control) {
+            RECT rect = {};
+            ::GetWindowRect(control->GetSafeHwnd(), &rect);
+            return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        };
+        ::SetForegroundWindow(dialog.GetSafeHwnd());
+        support::gui::RealClick(screenMiddle(panel.GetDlgItem(IDC_CAPTURE_START)));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_STOP); }, kPatienceMs));
+        const std::vector<sim::Bytes> frames = Frames(0, 40);
+        for (const sim::Bytes& frame : frames) engine.Receive(0, frame);
+        support::gui::RealClick(screenMiddle(panel.GetDlgItem(IDC_CAPTURE_STOP)));
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] { return !support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_STOP); }, kPatienceMs));
+        const HWND focus = ::GetFocus();
+        const std::wstring focusName = support::gui::ClassName(focus) + L" " + support::gui::WindowText(focus);
+        EXPECT_TRUE(focus == panel.GetSafeHwnd() || ::IsChild(panel.GetSafeHwnd(), focus))
+            << "the focus is on " << std::string(focusName.begin(), focusName.end());
+        support::gui::RealKeyTap(VK_SPACE);
+        support::gui::RealKeyTap(VK_RETURN);
+        // Tab moves the focus on once the keys before it were taken.
+        support::gui::RealKeyTap(VK_TAB);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return ::GetFocus() != focus; }, kPatienceMs)) << "Tab moves on";
+        for (const ShownBox& box : boxes_->Boxes())
+            ADD_FAILURE() << "a box asked: " << std::string(box.text.begin(), box.text.end());
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START); }, kPatienceMs));
+        ExpectRows(panel.captureList, frames, panel.Port());
+    });
+}
+
+// Without jumbo capture the tester sends a long frame's first 2,000 bytes: a row of its own, between
+// the frames before and after it, numbered without a gap, whose tree gives its length on the wire.
+TEST_F(CapturePanelTest, AFrameTheTesterCutShortIsARowOfItsBytesWithItsWireLength) {
+    OnCapturePage(0, [this](CVorel_TAP_Test3Dlg&, CCaptureReport& panel) {
+        const std::vector<sim::Bytes> around = Frames(0, 2);
+        sim::Bytes longFrame(3000);
+        for (size_t k = 0; k < longFrame.size(); ++k) longFrame[k] = uint8_t(k * 7 + 3);
+        std::copy(kStation.begin(), kStation.end(), longFrame.begin());
+        sim::CaptureEngine& engine = tester_->Captures();
+        ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
+        for (const sim::Bytes* frame : {&around[0], static_cast<const sim::Bytes*>(&longFrame), &around[1]})
+            engine.Receive(0, *frame);
+        ClickControl(*panel.GetDlgItem(IDC_CAPTURE_STOP));
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] {
+                return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START) && engine.Held(0) == 0 &&
+                       static_cast<size_t>(panel.captureList.GetItemCount()) == engine.Sent(0);
+            },
+            kPatienceMs));
+        const int before = RowOf(panel.captureList, around[0]);
+        const int after = RowOf(panel.captureList, around[1]);
+        ASSERT_GE(before, 0);
+        ASSERT_GT(after, before);
+        int cut = -1;
+        for (int row = before + 1; row < after; ++row) {
+            if (Cell(panel.captureList, row, 3) == L"2000") cut = row;
+            else EXPECT_TRUE(IsPartnerFrame(BytesOf(Cell(panel.captureList, row, 5)), 0)) << "row " << row;
+        }
+        ASSERT_GE(cut, 0) << "the long frame's row";
+        for (int row = 0; row < panel.captureList.GetItemCount(); ++row)
+            EXPECT_EQ(Cell(panel.captureList, row, 0), std::to_wstring(row + 1));
+        ClickRowAt(panel, cut);
+        ASSERT_EQ(panel.captureHexView.GetDataLength(), 2000);
+        EXPECT_EQ(sim::Bytes(panel.captureHexView.GetData(), panel.captureHexView.GetData() + 2000),
+                  sim::Bytes(longFrame.begin(), longFrame.begin() + 2000));
+        const std::vector<std::wstring> rows = TreeRows(panel);
+        EXPECT_TRUE(Has(rows, L"Frame|3000 bytes, 2000 captured"));
+        EXPECT_TRUE(Has(rows, L"Length|3000"));
+        EXPECT_TRUE(Has(rows, L"Captured|2000"));
     });
 }
 

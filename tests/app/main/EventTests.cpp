@@ -94,6 +94,15 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         EXPECT_EQ((std::vector<std::wstring>{L"5", L"2"}), support::gui::ListItems(dialog.alarmReport.alarmList));
         EXPECT_EQ(0, dialog.captureA.captureList.GetItemCount());
         EXPECT_EQ(0, dialog.captureB.captureList.GetItemCount());
+        // Both ports' stores full: the 16-bit count stops at 0xFFFF, the 32-bit one says 65,536.
+        std::vector<uint8_t> full = Message(BREVIXC_MSG_CAPTURE);
+        Put16(full, 16, 2);
+        Put16(full, 22, 0xFFFF);
+        Put32(full, 26, 65536);
+        Deliver(full);
+        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.alarmReport.alarmList.GetCount() == 4; }, 5000));
+        EXPECT_EQ((std::vector<std::wstring>{L"5", L"2", L"65536", L"2"}),
+                  support::gui::ListItems(dialog.alarmReport.alarmList));
 
         // Media detected: the progress panel goes.
         dialog.progressPanel.ShowWindow(SW_SHOW);
