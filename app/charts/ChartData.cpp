@@ -78,11 +78,13 @@ long long DaysFromYearOne(int year, int month, int day) {
 }
 
 // The line series of one port at a new sample. The tester's counters reach the records once a
-// poll round, about once a second, but a round may come late (the library busy at start-up) and
+// poll round, about once a second, but a round may come late (the library or the machine busy, a
+// refresh tick that falls just before the round's count, a tester that stopped answering) and
 // nothing is sampled while the refresh pauses (Update off, a download, a connect): so a sample that
 // brings a new round holds the increase since the last one spread over the seconds between them,
-// and so do the samples in between, which saw no round. Until then they read 0. A new round that
-// moved nothing is an idle second: 0, and the counting goes on from it.
+// and so do the samples in between, which saw no round. Until then nothing is known of their
+// traffic: they hold no value (the line ends before them), never a 0 that a busy link did not
+// have. A new round that moved nothing is an idle second: 0, and the counting goes on from it.
 void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample, double time, uint32_t pollRound) {
     LineReference& reference = lineReferences[port];
     double totals[kLineSeries];
@@ -114,7 +116,7 @@ void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample
         return;
     }
     if (!newRound) {
-        for (int s = 0; s < kLineSeries; ++s) put(s, sample, 0.0);
+        for (int s = 0; s < kLineSeries; ++s) put(s, sample, kNoValue);
         return;
     }
     const double seconds = std::max(1.0, std::round(time - reference.time));

@@ -114,12 +114,16 @@ TEST_F(ChartDataTest, SamplesThatSawNoNewPollShareTheIncreaseTheNextOneBrings) {
     Add(1300, 5000, 2);
     Add(1300, 5000, 3, 2);  // no poll round since: the tester's counters read as a second before
     Add(1300, 5000, 4, 2);
+    // Nothing is known of their traffic yet: no value, not a second without frames.
     const double* rxPacketsA = chartData.lineHistory[0];
-    EXPECT_EQ(0, rxPacketsA[2]);
+    for (int sample = 2; sample <= 3; ++sample) {
+        EXPECT_GE(rxPacketsA[sample], 1e300) << sample;
+        EXPECT_GE(chartData.lineHistory[kLineSeries][sample], 1e300) << sample;
+    }
     Add(2200, 5000, 5);
     for (int sample = 1; sample <= 4; ++sample) EXPECT_EQ(300, rxPacketsA[sample]) << sample;
     // A port without traffic stays at 0.
-    EXPECT_EQ(0, chartData.lineHistory[kLineSeries][4]);
+    for (int sample = 1; sample <= 4; ++sample) EXPECT_EQ(0, chartData.lineHistory[kLineSeries][sample]) << sample;
 }
 
 TEST_F(ChartDataTest, IdleSecondsStayZeroAndTheFirstBusySecondKeepsItsOwnCount) {

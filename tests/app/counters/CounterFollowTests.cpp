@@ -33,10 +33,6 @@ namespace {
 
 const DWORD kPatience = static_cast<DWORD>(support::kPatience.count());
 
-std::wstring Row(CVorel_TAP_Test3Dlg& dialog, int row) {
-    return std::wstring(dialog.portCounterWindow.RowValue(row).GetString());
-}
-
 // A click on the drop button of a port configuration cell, then on the choice in the list it opens.
 void ChooseInGrid(CVorel_TAP_Test3Dlg& dialog, int column, int row, int choice) {
     int c = column, r = row;
@@ -162,8 +158,8 @@ bool WritesRegister(const sim::Bytes& frame, uint32_t address) {
 
 // A tester that stops answering while its wire stays up (the simulator's process ended): no loss
 // is reported, yet within seconds the page and the status say so in either language, the rates
-// read 0 and Reconnect is offered. Started again, Reconnect sends it its port configuration and
-// its counters move.
+// read 0, the chart's lines draw no idle seconds for the silence and Reconnect is offered. Started
+// again, Reconnect sends it its port configuration and its counters move.
 TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUpAgain) {
     StartBusyTester(4);
     BoxAnswers boxes;
@@ -176,6 +172,7 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         }, kPatience));
         EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
         // The simulator ends: nothing answers on the wire, which stays up.
+        const int silentFrom = charts::chartData.samples;
         control_.reset();
         demo_->Stop();
         demo_.reset();
@@ -184,12 +181,20 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
             L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
             L"back, press Reconnect.";
         ASSERT_TRUE(PumpUntil([&] { return ShownNote(dialog) == silentNote; }, kPatience)) << ShownNote(dialog);
+        // The chart's Rx Packet line knows nothing of the silent seconds: none of them reads 0
+        // frames a second, as if the busy link had gone idle.
+        ASSERT_GE(charts::chartData.samples - silentFrom, 4);
+        for (int sample = silentFrom; sample < charts::chartData.samples; ++sample) {
+            EXPECT_NE(0, charts::chartData.lineHistory[0][sample]) << "sample " << sample;
+        }
         EXPECT_EQ(L"Not responding", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
         EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
         EXPECT_EQ(L"Link Down", Row(dialog, counters::kLinkRow)) << "its last link report no longer holds";
         EXPECT_EQ(L"n/a", Row(dialog, counters::kSpeedRow));
         for (int row = 0; row < counters::kRowCount; ++row) {
-            if (IsRateRow(row)) EXPECT_EQ(L"0", Row(dialog, row)) << row;
+            if (IsRateRow(row)) {
+                EXPECT_EQ(L"0", Row(dialog, row)) << row;
+            }
         }
         EXPECT_EQ(0, boxes.CountWithText(L"The device is disconnected!")) << "no loss was reported";
         {

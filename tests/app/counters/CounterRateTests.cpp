@@ -54,6 +54,19 @@ std::wstring SheetCell(const xlstest::ReadSheet& sheet, int row, int column) {
     return cell == sheet.texts.end() ? L"" : cell->second;
 }
 
+// Whether the sheet's name ends with the port's (" Port B").
+testing::AssertionResult NamedForPort(const xlstest::ReadSheet& sheet, wchar_t port) {
+    if (std::regex_search(sheet.name, std::wregex(std::wstring(L" Port ") + port + L"$")))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << testing::PrintToString(sheet.name);
+}
+
+// The tester falls silent and the program's box of the loss comes.
+void LoseTester(sim::TesterControl& control, const BoxAnswers& boxes) {
+    ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+}
+
 // 1000-byte frames; each takes 1020 bytes of the line with preamble and gap.
 constexpr uint32_t kBigFrameBytes = 1000;
 double FramesForLineRate(double bitsPerSecond) { return bitsPerSecond / ((kBigFrameBytes + 20) * 8); }
@@ -83,7 +96,13 @@ protected:
         return readings;
     }
 
-    std::vector<Reading> ReadThroughALostReply(bool trafficReply);
+    std::vector<Reading> ReadThroughALostReply(bool trafficReply, double bitsPerSecond, int roundsFirst);
+
+    // Update clicked on the page's toolbar: the once-a-second refresh stops.
+    static void PauseRefresh(CVorel_TAP_Test3Dlg& dialog) {
+        ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_UPDATE);
+        ASSERT_FALSE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
+    }
 
     // Saves the shown page by the main toolbar's Save Counter (or the page's own Save, which a lost
     // tester leaves) into the file; its one sheet of rows.
@@ -118,8 +137,7 @@ TEST_F(CounterRateTest, FullLineOnA10GLinkReadsTenThousandMbpsOnThePageTheSheetA
         const bool full = PumpUntil(
             [&] { return AboutFullLine(ShownNumber(dialog.portCounterWindow.RowValue(counters::kTxLineRateRow).GetString())); },
             kPatience);
-        EXPECT_TRUE(full) << testing::PrintToString(
-            std::wstring(dialog.portCounterWindow.RowValue(counters::kTxLineRateRow).GetString()));
+        EXPECT_TRUE(full) << testing::PrintToString(Row(dialog, counters::kTxLineRateRow));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-10g-full-line");
         sheet = SaveAndRead(dialog, "full-line.xls");
 
@@ -160,8 +178,7 @@ TEST_F(CounterRateTest, EveryRefreshAfterAReconnectReadsTheTestersSecondOnA10GLi
                    dialog.portCounterWindow.RowValue(counters::kRxLineRateRow) != L"0";
         }, kPatience));
         EXPECT_EQ(L"10G Full", dialog.portCounterWindow.RowValue(counters::kSpeedRow));
-        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+        ASSERT_NO_FATAL_FAILURE(LoseTester(control, boxes));
         // The traffic goes on arriving while the tester is lost.
         const int lostAt = charts::chartData.samples;
         ASSERT_TRUE(PumpUntil([&] { return charts::chartData.samples >= lostAt + 3; }, kPatience));
@@ -183,47 +200,20 @@ TEST_F(CounterRateTest, EveryRefreshAfterAReconnectReadsTheTestersSecondOnA10GLi
     EXPECT_LE(4, counted);
 }
 
-// A counter poll of Port A whose traffic registers' reply (Rx bytes among them) is lost: the next
-// poll's increase of bytes is two seconds', of frames one second's. At 3 Gbit/s on a 10G link the
-// rate word holds the rate, and the row shows the tester's second.
-TEST_F(CounterRateTest, ALostCounterReplyAt3GbitsOnA10GLinkReadsTheTestersSecond) {
-    StartTester(3);
-    tester_->Counters().SetIncoming(0, FramesForLineRate(3e9), kBigFrameBytes);
-    BoxAnswers boxes;
-    std::vector<Reading> readings;
-    std::atomic<int> dropped{0};
-    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
-        ShowPort(dialog, 0);
-        ASSERT_TRUE(PumpUntil([&] {
-            return dialog.portCounterWindow.RowValue(counters::kLinkRow) == L"Link Up" &&
-                   dialog.portCounterWindow.RowValue(counters::kRxLineRateRow) != L"0";
-        }, kPatience));
-        // The general read of Port A's 21 traffic registers goes unanswered once.
-        const uint32_t trafficRead = 0x80000000u | (tester_->Counters().Base(0) + sim::CounterBanks::kTxPackets);
-        tester_->Device().SetInterceptor([&](const sim::Bytes& frame) {
-            if (frame.size() < 20 || frame[14] != 0 || frame[15] != 21 || FirstWord(frame) != trafficRead) return false;
-            int none = 0;
-            return dropped.compare_exchange_strong(none, 1);
-        });
-        readings = ReadRefreshes(dialog, 5);
-        tester_->Device().SetInterceptor(nullptr);
-    });
-    EXPECT_EQ(1, dropped.load());
-    ASSERT_EQ(5u, readings.size());
-    for (const Reading& reading : readings) EXPECT_NEAR(3000, reading.rxLineRate, 300);
-}
-
-// At 8 Gbit/s on a 10G link the rate word is saturated and the row is the frame-rate word times the
-// mean frame's bits. Rx bytes come with the traffic registers' reply, Rx frames with block A's: one
-// of the two replies of Port A goes unanswered once, after the page has shown a few rounds.
-std::vector<CounterRateTest::Reading> CounterRateTest::ReadThroughALostReply(bool trafficReply) {
+// Machine id 3 on its 10G link, `bitsPerSecond` arriving at Port A: once the page has shown the
+// link up and `roundsFirst` refreshes, one of Port A's two replies goes unanswered once (Rx bytes
+// come with the traffic registers' reply, Rx frames with block A's); the five refreshes after it.
+// At 8 Gbit/s the rate word is saturated and the row is the frame-rate word times the mean frame's
+// bits.
+std::vector<CounterRateTest::Reading> CounterRateTest::ReadThroughALostReply(bool trafficReply, double bitsPerSecond,
+                                                                             int roundsFirst) {
     StartTester(3);
     // The general read of Port A's 21 traffic registers, or the sequential 64-bit read of its block A.
     const uint8_t kind = trafficReply ? 0 : 3;
     const uint8_t count = trafficReply ? 21 : 42;
     const uint32_t first = trafficReply ? 0x80000000u | (tester_->Counters().Base(0) + sim::CounterBanks::kTxPackets)
                                         : tester_->Counters().Base(0) + sim::CounterBanks::kBlockA;
-    tester_->Counters().SetIncoming(0, FramesForLineRate(8e9), kBigFrameBytes);
+    tester_->Counters().SetIncoming(0, FramesForLineRate(bitsPerSecond), kBigFrameBytes);
     BoxAnswers boxes;
     std::vector<Reading> readings;
     std::atomic<int> dropped{0};
@@ -233,7 +223,7 @@ std::vector<CounterRateTest::Reading> CounterRateTest::ReadThroughALostReply(boo
             return dialog.portCounterWindow.RowValue(counters::kLinkRow) == L"Link Up" &&
                    dialog.portCounterWindow.RowValue(counters::kRxLineRateRow) != L"0";
         }, kPatience));
-        ReadRefreshes(dialog, 3);
+        if (roundsFirst > 0) ReadRefreshes(dialog, roundsFirst);
         tester_->Device().SetInterceptor([&](const sim::Bytes& frame) {
             if (frame.size() < 20 || frame[14] != kind || frame[15] != count || FirstWord(frame) != first) return false;
             int none = 0;
@@ -246,14 +236,23 @@ std::vector<CounterRateTest::Reading> CounterRateTest::ReadThroughALostReply(boo
     return readings;
 }
 
+// A counter poll of Port A whose traffic registers' reply (Rx bytes among them) is lost: the next
+// poll's increase of bytes is two seconds', of frames one second's. At 3 Gbit/s on a 10G link the
+// rate word holds the rate, and the row shows the tester's second.
+TEST_F(CounterRateTest, ALostCounterReplyAt3GbitsOnA10GLinkReadsTheTestersSecond) {
+    const std::vector<Reading> readings = ReadThroughALostReply(true, 3e9, 0);
+    ASSERT_EQ(5u, readings.size());
+    for (const Reading& reading : readings) EXPECT_NEAR(3000, reading.rxLineRate, 300);
+}
+
 TEST_F(CounterRateTest, ALostReplyOfRxBytesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
-    const std::vector<Reading> readings = ReadThroughALostReply(true);
+    const std::vector<Reading> readings = ReadThroughALostReply(true, 8e9, 3);
     ASSERT_EQ(5u, readings.size());
     for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
 }
 
 TEST_F(CounterRateTest, ALostReplyOfRxFramesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
-    const std::vector<Reading> readings = ReadThroughALostReply(false);
+    const std::vector<Reading> readings = ReadThroughALostReply(false, 8e9, 3);
     ASSERT_EQ(5u, readings.size());
     for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
 }
@@ -276,28 +275,26 @@ TEST_F(CounterRateTest, WithUpdateOffTheSwitchedPortShowsAndSavesItsOwnNumbers) 
         portASent = ExpectedRow(0, counters::kTxPacketRow);
         portBSent = ExpectedRow(1, counters::kTxPacketRow);
         ASSERT_NE(portASent, portBSent) << "the ports' numbers differ";
-        ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_UPDATE);
-        ASSERT_FALSE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
+        ASSERT_NO_FATAL_FAILURE(PauseRefresh(dialog));
 
         ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
         CString title;
         dialog.panelTitle.GetWindowText(title);
         titleB = title.GetString();
-        EXPECT_EQ(portBSent, std::wstring(dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString()))
-            << "Port B's numbers at once";
+        EXPECT_EQ(portBSent, Row(dialog, counters::kTxPacketRow)) << "Port B's numbers at once";
         EXPECT_TRUE(RowsMatch(dialog, 1)) << Mismatches(dialog, 1);
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-paused-port-b");
         portBSheet = SaveAndRead(dialog, "paused-port-b.xls");
 
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
-        EXPECT_EQ(portASent, std::wstring(dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString()));
+        EXPECT_EQ(portASent, Row(dialog, counters::kTxPacketRow));
         portASheet = SaveAndRead(dialog, "paused-port-a.xls");
         EXPECT_FALSE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE)) << "still paused";
     });
     EXPECT_NE(std::wstring::npos, titleB.find(L"Counter Window-Port B")) << testing::PrintToString(titleB);
-    EXPECT_TRUE(std::regex_search(portBSheet.name, std::wregex(L" Port B$"))) << testing::PrintToString(portBSheet.name);
+    EXPECT_TRUE(NamedForPort(portBSheet, L'B'));
     EXPECT_EQ(portBSent, SheetCell(portBSheet, counters::kTxPacketRow, 1));
-    EXPECT_TRUE(std::regex_search(portASheet.name, std::wregex(L" Port A$"))) << testing::PrintToString(portASheet.name);
+    EXPECT_TRUE(NamedForPort(portASheet, L'A'));
     EXPECT_EQ(portASent, SheetCell(portASheet, counters::kTxPacketRow, 1));
 }
 
@@ -315,10 +312,8 @@ TEST_F(CounterRateTest, WithUpdateOffALostTestersOtherPortShowsAndSavesNoRates) 
             return CCounterWindow::DisplayRecordOf(1)[counters::kRxLineRateRow] != 0 &&
                    CCounterWindow::DisplayRecordOf(1)[counters::kTxPacketRateRow] != 0;
         }, kPatience)) << "Port B's rates are live";
-        ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_UPDATE);
-        ASSERT_FALSE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
-        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+        ASSERT_NO_FATAL_FAILURE(PauseRefresh(dialog));
+        ASSERT_NO_FATAL_FAILURE(LoseTester(control, boxes));
         ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
         EXPECT_EQ(L"Link Down", dialog.portCounterWindow.RowValue(counters::kLinkRow));
         for (int row : {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
@@ -355,21 +350,19 @@ TEST_F(CounterRateTest, WithUpdateOffClearAllOnPortAKeepsPortBsNumbers) {
         }, kPatience));
         portBSent = ExpectedRow(1, counters::kTxPacketRow);
         ASSERT_NE(L"0", portBSent);
-        ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_UPDATE);
-        ASSERT_FALSE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
+        ASSERT_NO_FATAL_FAILURE(PauseRefresh(dialog));
         ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_CLEAR_ALL);
         portAShown = dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString();
         EXPECT_TRUE(support::Eventually([&] { return ExpectedRow(0, counters::kTxPacketRow) == L"0"; }))
             << "Port A cleared on the tester";
         EXPECT_EQ(portBSent, ExpectedRow(1, counters::kTxPacketRow)) << "Port B kept on the tester";
         ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
-        EXPECT_EQ(portBSent, std::wstring(dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString()));
-        EXPECT_EQ(ExpectedRow(1, counters::kRxPacketRow),
-                  std::wstring(dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString()));
+        EXPECT_EQ(portBSent, Row(dialog, counters::kTxPacketRow));
+        EXPECT_EQ(ExpectedRow(1, counters::kRxPacketRow), Row(dialog, counters::kRxPacketRow));
         sheet = SaveAndRead(dialog, "paused-cleared-a-port-b.xls");
     });
     EXPECT_EQ(L"0", portAShown) << "Port A's rows read its cleared counters";
-    EXPECT_TRUE(std::regex_search(sheet.name, std::wregex(L" Port B$"))) << testing::PrintToString(sheet.name);
+    EXPECT_TRUE(NamedForPort(sheet, L'B'));
     EXPECT_EQ(portBSent, SheetCell(sheet, counters::kTxPacketRow, 1));
 }
 
@@ -383,14 +376,13 @@ TEST_F(CounterRateTest, ClearAllOfALostTesterKeepsTheLastLiveCounters) {
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
         ShowPort(dialog, 0);
         ASSERT_TRUE(PumpUntil([&] { return CCounterWindow::DisplayRecordOf(0)[counters::kRxPacketRow] != 0; }, kPatience));
-        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+        ASSERT_NO_FATAL_FAILURE(LoseTester(control, boxes));
         txPackets = dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString();
         rxPackets = dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString();
         ASSERT_NE(L"0", rxPackets);
         ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_CLEAR_ALL);
-        EXPECT_EQ(txPackets, std::wstring(dialog.portCounterWindow.RowValue(counters::kTxPacketRow).GetString()));
-        EXPECT_EQ(rxPackets, std::wstring(dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString()));
+        EXPECT_EQ(txPackets, Row(dialog, counters::kTxPacketRow));
+        EXPECT_EQ(rxPackets, Row(dialog, counters::kRxPacketRow));
         sheet = SaveAndRead(dialog, "lost-cleared.xls", true);
         ASSERT_EQ(0u, control.Execute("return").find("ok"));
     });
@@ -411,8 +403,7 @@ TEST_F(CounterRateTest, AfterTheTestersReturnThePageHoldsTheLossUntilReconnect) 
         ShowPort(dialog, 0);
         ASSERT_TRUE(PumpUntil([&] { return dialog.portCounterWindow.RowValue(counters::kRxPacketRateRow) != L"0"; },
                               kPatience));
-        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, kPatience));
+        ASSERT_NO_FATAL_FAILURE(LoseTester(control, boxes));
         const int lostAt = charts::chartData.samples;
         ASSERT_TRUE(PumpUntil([&] { return charts::chartData.samples >= lostAt + 1; }, kPatience));
         atLoss = dialog.portCounterWindow.RowValue(counters::kRxPacketRow).GetString();

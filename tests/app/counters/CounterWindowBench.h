@@ -12,6 +12,11 @@
 
 namespace countertest {
 
+// The row's text as the live window shows it.
+inline std::wstring Row(CVorel_TAP_Test3Dlg& dialog, int row) {
+    return std::wstring(dialog.portCounterWindow.RowValue(row).GetString());
+}
+
 class CounterWindowBench : public appbench::DialogBench {
 protected:
     void SetUp() override;

@@ -23,10 +23,6 @@ namespace {
 const DWORD kPatience = static_cast<DWORD>(support::kPatience.count());
 constexpr COLORREF kErrorRed = RGB(189, 0, 0);
 
-std::wstring Row(CVorel_TAP_Test3Dlg& dialog, int row) {
-    return std::wstring(dialog.portCounterWindow.RowValue(row).GetString());
-}
-
 bool WaitForRow(CVorel_TAP_Test3Dlg& dialog, int row, const std::wstring& text) {
     return PumpUntil([&] { return Row(dialog, row) == text; }, kPatience);
 }
