@@ -381,13 +381,23 @@ INSTANTIATE_TEST_SUITE_P(Ways, MaskPasteTest,
                                            PasteCase{"ContextMenu", PasteBy::ContextMenu}),
                          CaseName());
 
+namespace {
+
+// Gives the cell a mask and a text that fits it, as the application stores one.
+void StoreMasked(CVGCtrl& grid, int column, int row, LPCWSTR mask, LPCWSTR text)
+{
+    CVGCell cell;
+    cell.PutMask(mask);
+    cell.PutText(text);
+    grid.StoreCell(column, row, &cell);
+}
+
+}  // namespace
+
 TEST_F(GridInputTest, ACharacterTypedInsideAMaskedTextTakesThePlaceOfTheOneAtTheCaret)
 {
     Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"LL00");
-    cell.PutText(L"ab1");
-    grid.StoreCell(0, 1, &cell);
+    StoreMasked(grid, 0, 1, L"LL00", L"ab1");
     ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
     PressKey(nullptr, VK_HOME);
     PressKey(nullptr, VK_RIGHT);
@@ -402,10 +412,7 @@ TEST_F(GridInputTest, ACharacterTypedInsideAMaskedTextTakesThePlaceOfTheOneAtThe
 TEST_F(GridInputTest, AMaskedTextIsConformedBeforeItIsStored)
 {
     Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"00-00");
-    cell.PutText(L"12-34");
-    grid.StoreCell(0, 0, &cell);
+    StoreMasked(grid, 0, 0, L"00-00", L"12-34");
     ASSERT_EQ(0, grid.StartCellEdit(0, 0, 0));
     PressKey(nullptr, VK_HOME);
     PressKey(nullptr, VK_DELETE);  // the rest moves one to the left, the hyphen onto a digit's place
@@ -452,69 +459,55 @@ TEST_F(GridInputTest, AFormattedMaskKeepsEachLiteralOnceTypedPastedOrEditedAgain
 {
     Fill(3, 3);
     auto open = [this](int column, LPCWSTR mask, LPCWSTR text) {
-        CVGCell cell;
-        cell.PutMask(mask);
-        cell.PutText(text);
-        grid.StoreCell(column, 1, &cell);
+        StoreMasked(grid, column, 1, mask, text);
         EXPECT_EQ(0, grid.StartCellEdit(column, 1, 0));
         return grid.MaskedEditor().GetSafeHwnd();
+    };
+    // Return stores the edit and Escape ends the one that goes on in the next row: the cell's text.
+    auto store = [this](int column) {
+        PressKey(nullptr, VK_RETURN);
+        PressKey(nullptr, VK_ESCAPE);
+        return std::wstring(grid.GetCellText(column, 1));
     };
     // Typed, with or without the literal where it stands ('#' would take a '-' too).
     HWND masked = open(0, L"###-####", L"");
     TypeText(nullptr, L"1234567");
     EXPECT_EQ(L"123-4567", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
-    EXPECT_EQ(L"123-4567", std::wstring(grid.GetCellText(0, 1)));
+    EXPECT_EQ(L"123-4567", store(0));
     masked = open(0, L"###-####", L"");
     TypeText(nullptr, L"765-4321");
     EXPECT_EQ(L"765-4321", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"765-4321", std::wstring(grid.GetCellText(0, 1)));
+    EXPECT_EQ(L"765-4321", store(0));
     masked = open(1, L"(999) 999-9999", L"");
     TypeText(nullptr, L"5551234567");
     EXPECT_EQ(L"(555) 123-4567", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"(555) 123-4567", std::wstring(grid.GetCellText(1, 1)));
+    EXPECT_EQ(L"(555) 123-4567", store(1));
     // A stored formatted text edited again, and ended unchanged.
     masked = open(1, L"(999) 999-9999", L"(555) 123-4567");
     PressKey(nullptr, VK_END);
     PressKey(nullptr, VK_BACK);
     TypeText(nullptr, L"8");
     EXPECT_EQ(L"(555) 123-4568", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"(555) 123-4568", std::wstring(grid.GetCellText(1, 1)));
+    EXPECT_EQ(L"(555) 123-4568", store(1));
     open(1, L"(999) 999-9999", L"(555) 123-4567");
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"(555) 123-4567", std::wstring(grid.GetCellText(1, 1)));
+    EXPECT_EQ(L"(555) 123-4567", store(1));
     // Pasted formatted, over the whole text the editor selects as it opens.
     PutOnClipboard(L"(555) 987-6543");
     masked = open(1, L"(999) 999-9999", L"(555) 123-4567");
     PressKey(nullptr, 'V', {true});
     EXPECT_EQ(L"(555) 987-6543", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"(555) 987-6543", std::wstring(grid.GetCellText(1, 1)));
+    EXPECT_EQ(L"(555) 987-6543", store(1));
     PutOnClipboard(L"246-8024");
     masked = open(0, L"###-####", L"123-4567");
     PressKey(nullptr, 'V', {true});
     EXPECT_EQ(L"246-8024", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    PressKey(nullptr, VK_ESCAPE);
-    EXPECT_EQ(L"246-8024", std::wstring(grid.GetCellText(0, 1)));
+    EXPECT_EQ(L"246-8024", store(0));
 }
 
 TEST_F(GridInputTest, ACharacterTypedOverASelectionTakesOnlyItsPlace)
 {
     Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"LL00");
-    cell.PutText(L"ab12");
-    grid.StoreCell(0, 1, &cell);
+    StoreMasked(grid, 0, 1, L"LL00", L"ab12");
     ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
     PressKey(nullptr, VK_HOME);
     PressKey(nullptr, VK_RIGHT);
@@ -528,10 +521,7 @@ TEST_F(GridInputTest, ACharacterTypedOverASelectionTakesOnlyItsPlace)
 TEST_F(GridInputTest, PastingWithoutTextOnTheClipboardLeavesTheMaskedTextAlone)
 {
     Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"LL00");
-    cell.PutText(L"ab12");
-    grid.StoreCell(0, 1, &cell);
+    StoreMasked(grid, 0, 1, L"LL00", L"ab12");
     PutPictureOnClipboard();
     ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));  // the whole text selected
     PressKey(nullptr, 'V', {true});

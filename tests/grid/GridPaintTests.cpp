@@ -163,43 +163,58 @@ TEST_F(GridWindowTest, TheHeadingsAndCellsFollowAScrollWhileAPartOfThemWaits)
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-cells-scrolled-while-waiting"));
 }
 
+namespace {
+
+// The row's first cell holds a red text that runs on over the three empty cells after it.
+void RunOn(CVGCtrl& grid, int row)
+{
+    for (int c = 1; c < 4; ++c)
+        grid.SetCellText(c, row, L"");
+    grid.SetCellText(0, row, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid.SetCellTextColor(0, row, kRed);
+}
+
+// Return stores the edit, and Escape ends the one that goes on in the next row.
+void StoreEdit()
+{
+    support::gui::PressKey(nullptr, VK_RETURN);
+    support::gui::PressKey(nullptr, VK_ESCAPE);
+}
+
+// The program's own change of a cell's text, with the repaint of that cell alone.
+void StoreAndRepaint(CVGCtrl& grid, int column, int row, LPCWSTR text)
+{
+    grid.SetCellText(column, row, text);
+    grid.RepaintCell(column, row);
+}
+
+}  // namespace
+
 TEST_F(GridWindowTest, EmptyingACellTakesTheTailOfItsTextOffItsNeighbours)
 {
     Fill(4, 6);
     AlignColumnsLeft(4);
-    for (int c = 1; c < 4; ++c) {
-        grid.SetCellText(c, 0, L"");
-        grid.SetCellText(c, 1, L"");
-    }
-    grid.SetCellText(0, 0, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
-    grid.SetCellText(0, 1, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
-    grid.SetCellTextColor(0, 0, kRed);
-    grid.SetCellTextColor(0, 1, kRed);
+    RunOn(grid, 0);
+    RunOn(grid, 1);
     grid.RepaintAll();
     grid.CellArea().SetFocus();
     ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{151, 0, 225, 39}), 0);
     // The operator deletes the first text in the editor.
     ASSERT_EQ(0, grid.EditCurrentCell());
     support::gui::PressKey(nullptr, VK_DELETE);
-    support::gui::PressKey(nullptr, VK_RETURN);
-    support::gui::PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    StoreEdit();
     ASSERT_EQ(L"", std::wstring(grid.GetCellText(0, 0)));
     ASSERT_FALSE(grid.IsEditing());
     EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{0, 0, 300, 19}));
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-emptied-overflow"));
     // Emptied by the program, and a shorter text that no longer runs on.
-    grid.SetCellText(0, 2, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
-    for (int c = 1; c < 4; ++c)
-        grid.SetCellText(c, 2, L"");
-    grid.SetCellTextColor(0, 2, kRed);
+    RunOn(grid, 2);
     grid.RepaintAll();
     ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{151, 40, 225, 59}), 0);
-    grid.SetCellText(0, 2, L"");
-    grid.RepaintCell(0, 2);
+    StoreAndRepaint(grid, 0, 2, L"");
     EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{0, 40, 300, 59}));
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-emptied-by-the-program"));
-    grid.SetCellText(0, 1, L"W");
-    grid.RepaintCell(0, 1);
+    StoreAndRepaint(grid, 0, 1, L"W");
     EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{76, 20, 300, 39}));
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-shortened-overflow"));
 }
@@ -208,12 +223,8 @@ TEST_F(GridWindowTest, AnOverflowCutShortByTextInTheNextCellLeavesNoTail)
 {
     Fill(4, 6);
     AlignColumnsLeft(4);
-    for (int r = 0; r < 2; ++r) {
-        for (int c = 1; c < 4; ++c)
-            grid.SetCellText(c, r, L"");
-        grid.SetCellText(0, r, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
-        grid.SetCellTextColor(0, r, kRed);
-    }
+    RunOn(grid, 0);
+    RunOn(grid, 1);
     grid.RepaintAll();
     grid.CellArea().SetFocus();
     ASSERT_GT(Capture(grid.CellArea()).Count(kRed, RECT{226, 0, 300, 39}), 0);
@@ -221,15 +232,13 @@ TEST_F(GridWindowTest, AnOverflowCutShortByTextInTheNextCellLeavesNoTail)
     grid.MoveToCell(1, 0);
     ASSERT_EQ(0, grid.EditCurrentCell());
     support::gui::TypeText(nullptr, L"x");
-    support::gui::PressKey(nullptr, VK_RETURN);
-    support::gui::PressKey(nullptr, VK_ESCAPE);  // the edit that went on in the next row ends
+    StoreEdit();
     ASSERT_EQ(L"x", std::wstring(grid.GetCellText(1, 0)));
     ASSERT_FALSE(grid.IsEditing());
     EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{76, 0, 300, 19}));
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-overflow-cut-by-typing"));
     // And the program stores one further on.
-    grid.SetCellText(2, 1, L"y");
-    grid.RepaintCell(2, 1);
+    StoreAndRepaint(grid, 2, 1, L"y");
     EXPECT_EQ(0, Capture(grid.CellArea()).Count(kRed, RECT{151, 20, 300, 39}));
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-overflow-cut-by-the-program"));
 }
