@@ -119,12 +119,15 @@ bool FlashCommands::InsistOnWriteEnable() {
     return true;
 }
 
-bool FlashCommands::ChipErase() { return StartChipErase() && PollChipErase() == spiflash::EraseStatus::Finished; }
+bool FlashCommands::ChipErase() {
+    return StartChipErase() == EraseStart::Sent && PollChipErase() == spiflash::EraseStatus::Finished;
+}
 
-bool FlashCommands::StartChipErase() {
-    if (!InsistOnWriteEnable()) return false;
+FlashCommands::EraseStart FlashCommands::StartChipErase() {
+    if (!InsistOnWriteEnable()) return EraseStart::NotSent;
     const uint8_t command = spiflash::kOpChipErase;
-    return transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0);
+    if (transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0)) return EraseStart::Sent;
+    return transport_.LastCommandSent() ? EraseStart::Unconfirmed : EraseStart::NotSent;
 }
 
 spiflash::EraseStatus FlashCommands::PollChipErase() {

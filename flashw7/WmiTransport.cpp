@@ -284,6 +284,7 @@ WmiTransport::PollEnd WmiTransport::PollStatus() {
 
 bool WmiTransport::SpiTransact(spiflash::Direction direction, const uint8_t* command, uint32_t commandLength,
                                uint8_t* data, uint32_t dataLength) {
+    commandSent_ = false;
     if (!locator_ && !services_) {
         ShowBox("Services return false");
         return false;
@@ -299,6 +300,7 @@ bool WmiTransport::SpiTransact(spiflash::Direction direction, const uint8_t* com
         ShowBox("WmiSpiSendCmd return false");
         return false;
     }
+    commandSent_ = true;
     switch (PollStatus()) {
     case PollEnd::ReadFailed:
         ShowBox("WmiSpiReadStatus return false");

@@ -56,6 +56,9 @@ public:
     // fetched into data.
     bool SpiTransact(spiflash::Direction direction, const uint8_t* command, uint32_t commandLength, uint8_t* data,
                      uint32_t dataLength);
+    // Whether the last transaction's command block reached the adapter, whatever its status
+    // polling found afterwards: a command handed over may have run in the part.
+    bool LastCommandSent() const { return commandSent_; }
     bool SpiSetInterface(bool enable, bool flagA, bool flagB, uint8_t mode, uint8_t clock);
 
 private:
@@ -81,6 +84,7 @@ private:
     Microsoft::WRL::ComPtr<IWbemServices> services_;
     bool comInitialised_ = false;  // WmiConnect's CoInitializeEx, owed a CoUninitialize
     bool driverGone_ = false;
+    bool commandSent_ = false;
     Lookup lastLookup_ = Lookup::Found;  // of the SPI classes, for telling a repeated failure
 };
 

@@ -1,6 +1,5 @@
 #include "WholeFile.h"
 
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -27,9 +26,9 @@ FileRead ReadFileUpTo(std::FILE* file, size_t limit, std::vector<uint8_t>* bytes
     return std::ferror(file) ? FileRead::Failed : FileRead::Read;
 }
 
-bool ReadWholeFile(const wchar_t* path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const wchar_t* path, size_t limit, std::vector<uint8_t>* bytes) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(path ? _wfopen(path, L"rb") : nullptr, std::fclose);
-    return file && ReadFileUpTo(file.get(), std::numeric_limits<size_t>::max(), bytes) == FileRead::Read;
+    return file && ReadFileUpTo(file.get(), limit, bytes) == FileRead::Read;
 }
 
 }  // namespace hostio

@@ -17,7 +17,8 @@ enum class FileRead {
 // file is read no further than the limit and a block beyond, so that a file of any size that the
 // operator picks costs neither the memory nor the time of reading it whole.
 FileRead ReadFileUpTo(std::FILE* file, size_t limit, std::vector<uint8_t>* bytes);
-// The whole file at `path`; false when it cannot be opened or read.
-bool ReadWholeFile(const wchar_t* path, std::vector<uint8_t>* bytes);
+// The whole file at `path`, when it holds at most `limit` bytes; false when it cannot be opened or
+// read, or is longer.
+bool ReadWholeFile(const wchar_t* path, size_t limit, std::vector<uint8_t>* bytes);
 
 }  // namespace hostio

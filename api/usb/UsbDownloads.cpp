@@ -74,9 +74,11 @@ void Notify(uint16_t message, uint16_t status, uint16_t value) {
 }
 
 // An image file's data after its header, or nothing when the file is missing or not an image.
+// A file longer than the most a download sends is read no further than that: whatever the
+// operator picked, the call costs neither the memory nor the time of reading it whole.
 std::optional<std::vector<uint8_t>> ImageData(const std::wstring& path) {
     std::vector<uint8_t> file;
-    if (!hostio::ReadWholeFile(path.c_str(), &file)) return std::nullopt;
+    if (!hostio::ReadWholeFile(path.c_str(), kImageHeader + kMaxChunks * kChunkData, &file)) return std::nullopt;
     return ImageFileData(file);
 }
 
@@ -272,6 +274,19 @@ bool ConnectBrevixH() {
     return device.Open() != 0;
 }
 
+// Runs the rest of a start that took the channel. One that throws (an allocation that failed,
+// before its worker runs) gives the channel back and reports the download as one that cannot be
+// sent: it never says "started" for a download that nothing carries.
+int StartHoldingChannel(const std::function<int()>& start) {
+    try {
+        return start();
+    } catch (...) {
+        Log("(API)USB download not started: an exception");
+        GiveBackBusy();
+        return kDownloadBadFile;
+    }
+}
+
 int StartWorker(const wchar_t* name, std::function<void()> body) {
     // A worker that throws (an allocation that failed) still gives the channel and the flags back.
     auto guarded = [body = std::move(body)] {
@@ -349,64 +364,71 @@ bool TransferRavlo(const std::vector<uint8_t>& data) {
 
 int StartFirmwareDownload(const wchar_t* path) {
     if (!TakeBusy()) return kDownloadRunning;
-    if (!ConnectBrevixH()) {
-        GiveBackBusy();
-        return kDownloadNoUnit;
-    }
-    std::optional<std::vector<uint8_t>> data = path ? ImageData(path) : std::nullopt;
-    if (!data) {
-        GiveBackBusy();
-        return kDownloadBadFile;
-    }
-    return StartWorker(L"UsbFirmwareDownload", [data = std::move(*data)] {
-        Log("(API)DownloadFirm");
-        const bool done = TransferFirmware(data);
-        Log(done ? "(API)DownloadFirm return TRUE" : "(API)DownloadFirm return FALSE");
-        Log("(API)DownloadFirm Done!");
-        if (!done) Notify(kMessageFirmware, kDownloadFailed, 0);
-        Log("(API)Terminate Process");
-        EndWorker(true);
-        Log("(API)Return 0");
+    return StartHoldingChannel([path]() -> int {
+        if (!ConnectBrevixH()) {
+            GiveBackBusy();
+            return kDownloadNoUnit;
+        }
+        std::optional<std::vector<uint8_t>> data = path ? ImageData(path) : std::nullopt;
+        if (!data) {
+            GiveBackBusy();
+            return kDownloadBadFile;
+        }
+        return StartWorker(L"UsbFirmwareDownload", [data = std::move(*data)] {
+            Log("(API)DownloadFirm");
+            const bool done = TransferFirmware(data);
+            Log(done ? "(API)DownloadFirm return TRUE" : "(API)DownloadFirm return FALSE");
+            Log("(API)DownloadFirm Done!");
+            if (!done) Notify(kMessageFirmware, kDownloadFailed, 0);
+            Log("(API)Terminate Process");
+            EndWorker(true);
+            Log("(API)Return 0");
+        });
     });
 }
 
 int StartFpgaDownload(const uint8_t* image, int start, int end, std::function<void()> ended) {
     if (!image || start < 0 || end <= start || ChunkCount(size_t(end - start)) > kMaxChunks) return kDownloadBadFile;
     if (!TakeBusy()) return kDownloadRunning;
-    if (!ConnectBrevixH()) {
-        GiveBackBusy();
-        return kDownloadNoUnit;
-    }
-    std::vector<uint8_t> data(image + start, image + end);
-    return StartWorker(L"UsbFpgaDownload", [data = std::move(data), ended = std::move(ended)] {
-        bool passed = false;
-        try {
-            passed = TransferFpga(data, ended);
-        } catch (...) {
-            Log("(API)USB download ended by an exception");
+    return StartHoldingChannel([&]() -> int {
+        if (!ConnectBrevixH()) {
+            GiveBackBusy();
+            return kDownloadNoUnit;
         }
-        if (!passed) Notify(kMessageFpga, kDownloadFailed, 0);
-        EndWorker(true);
-        if (ended) ended();
+        std::vector<uint8_t> data(image + start, image + end);
+        return StartWorker(L"UsbFpgaDownload", [data = std::move(data), ended = std::move(ended)] {
+            bool passed = false;
+            try {
+                passed = TransferFpga(data, ended);
+            } catch (...) {
+                Log("(API)USB download ended by an exception");
+            }
+            if (!passed) Notify(kMessageFpga, kDownloadFailed, 0);
+            EndWorker(true);
+            if (ended) ended();
+        });
     });
 }
 
 int StartRavloDownload(const char* path) {
     if (!TakeBusy()) return kDownloadRunning;
-    std::vector<uint8_t> file;
-    std::optional<std::vector<uint8_t>> data;
-    if (path && hostio::ReadWholeFile(ToWide(path).c_str(), &file)) data = RavloFileData(file);
-    if (!data) {
-        GiveBackBusy();
-        return kDownloadBadFile;
-    }
-    if (!UsbTesterDevice::Instance().IsConnected()) {
-        GiveBackBusy();
-        return kDownloadNoUnit;
-    }
-    return StartWorker(L"UsbRavloDownload", [data = std::move(*data)] {
-        if (!TransferRavlo(data)) ReportToKorrinCallback(kStatusFailed, 0);
-        EndWorker(false);
+    return StartHoldingChannel([path]() -> int {
+        std::vector<uint8_t> file;
+        std::optional<std::vector<uint8_t>> data;
+        if (path && hostio::ReadWholeFile(ToWide(path).c_str(), kRavloHeader + kMaxChunks * kChunkData, &file))
+            data = RavloFileData(file);
+        if (!data) {
+            GiveBackBusy();
+            return kDownloadBadFile;
+        }
+        if (!UsbTesterDevice::Instance().IsConnected()) {
+            GiveBackBusy();
+            return kDownloadNoUnit;
+        }
+        return StartWorker(L"UsbRavloDownload", [data = std::move(*data)] {
+            if (!TransferRavlo(data)) ReportToKorrinCallback(kStatusFailed, 0);
+            EndWorker(false);
+        });
     });
 }
 

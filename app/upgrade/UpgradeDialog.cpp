@@ -639,7 +639,10 @@ void CUpgradeDialog::FailDownload(bool fpga) {
     const bool shown = IsWindowVisible() != FALSE;
     Box(fpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
     CloseDownload();
+    // One that never began (no unit, another download running) says so, with the warning an
+    // earlier download's end left.
     if (deviceProgressed_) NoteFailure(shown);
+    else NoteRefusal(shown);
 }
 
 void CUpgradeDialog::CloseDownload() {

@@ -50,6 +50,7 @@ struct ChipDriver::State {
     std::set<std::pair<std::wstring, std::wstring>> droppedProperties;  // class, property
     std::map<std::wstring, uint32_t> failedWrites;                      // class -> HRESULT
     std::map<uint32_t, size_t> failedReads;                             // flash address -> reads still to fail
+    std::map<uint8_t, size_t> failedStatuses;                           // opcode -> blocks still to report failed
     std::map<std::wstring, std::pair<size_t, size_t>> failedQueries;    // class -> queries to pass, then to fail
     Bytes eeprom = TesterEeprom();
     bool eepromProtected = false;
@@ -62,6 +63,16 @@ struct ChipDriver::State {
                                  block[kBlockHeader + 3];
         auto it = failedReads.find(address);
         if (it == failedReads.end() || it->second == 0) return false;
+        --it->second;
+        return true;
+    }
+
+    // Whether a command block's opcode is one whose transactions are to report failure; counts it
+    // when so.
+    bool TakeFailedStatus(const Bytes& block) {
+        if (block.size() <= kBlockHeader) return false;
+        auto it = failedStatuses.find(block[kBlockHeader]);
+        if (it == failedStatuses.end() || it->second == 0) return false;
         --it->second;
         return true;
     }
@@ -262,6 +273,7 @@ public:
         Bytes read;
         // The bytes of a read wait in the data class, so there is no output buffer to fit.
         s.spiStatus = s.RunBlock(used, SIZE_MAX, &read) == ERROR_SUCCESS ? kSpiDone : kSpiFailed;
+        if (s.TakeFailedStatus(used)) s.spiStatus = kSpiFailed;
         s.spiData = std::move(read);
         return WBEM_S_NO_ERROR;
     }
@@ -396,6 +408,11 @@ void ChipDriver::RestoreProperties() {
 void ChipDriver::FailReadsAt(uint32_t address, size_t count) {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->failedReads[address] = count;
+}
+
+void ChipDriver::FailStatusOf(uint8_t opcode, size_t count) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->failedStatuses[opcode] = count;
 }
 
 void ChipDriver::FailWrites(const std::wstring& className, std::optional<uint32_t> result) {

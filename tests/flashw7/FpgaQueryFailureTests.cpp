@@ -116,6 +116,23 @@ TEST_F(FailedQueryTest, AnErasesWriteEnableThatFailsBothTriesLeavesTheOldImageAn
     ExpectTheOldImageUntouched(old);
 }
 
+// The erase command reached the adapter, but its transaction reported failure: the part erases all
+// the same, so the host is told of the erase (the flash no longer holds its old image) before the
+// download fails, with no page programmed.
+TEST_F(FailedQueryTest, AnEraseWhoseTransactionFailedAfterItWentOutIsToldAndFails) {
+    chip_.Flash().Load(0, PofImage(2000));
+    chip_.FailStatusOf(0xC7, 1);
+    EXPECT_FALSE(Download(PofImage(50000)));
+    ASSERT_TRUE(boxes_.WaitForBoxes(1, support::kPatience));
+    EXPECT_EQ(boxes_.Boxes()[0].text, L"SPI_STATUS_FAILED return false");
+    EXPECT_EQ(chip_.Flash().Erases(), 1u) << "the command ran in the part";
+    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+    const std::vector<Progress> told = window_.Messages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].phase, 0u);
+    EXPECT_EQ(told[0].value, 0u);
+}
+
 // Queries that keep failing are an adapter gone: the write enable's second try ends the download,
 // with the boxes of the two tries and no page after.
 TEST_F(FailedQueryTest, QueriesThatKeepFailingEndTheDownloadAtTheSecondFailure) {

@@ -70,6 +70,9 @@ public:
     // The next `count` read transactions (opcode 03) of this flash address end with SPI status 3
     // and fetch nothing, as a transfer the chip gave up on.
     void FailReadsAt(uint32_t address, size_t count);
+    // The next `count` command blocks of this opcode run in the part, but their SPI status reads
+    // failed (3), as a transaction the adapter could not confirm.
+    void FailStatusOf(uint8_t opcode, size_t count);
     // Instance writes of the class fail with this HRESULT; nullopt lets them through again.
     void FailWrites(const std::wstring& className, std::optional<uint32_t> result);
     // Of the WQL queries of the class (the lookup before each instance write), the `after` next

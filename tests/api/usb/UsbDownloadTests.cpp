@@ -5,9 +5,11 @@
 #include "BrevixCFlash.h"
 #include "ConsoleText.h"
 #include "LibraryThreads.h"
+#include "support/LongFile.h"
 #include "usb/DownloadBench.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -289,6 +291,25 @@ TEST_P(UsbDownloadTest, FilesThatCannotBeSentAreRefused) {
         << "a header alone";
     EXPECT_EQ(Unit().ReceivedCount(), 0u);
     EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
+}
+
+// A firmware or Ravlo file of gigabytes is refused as one that cannot be sent, read no further
+// than the longest stream a unit takes (0xFFFF chunks after the header): nothing goes to the unit.
+TEST_P(UsbDownloadTest, FilesOfGigabytesAreRefusedWithoutBeingReadWhole) {
+    const std::string firmware = WriteFile("huge-firmware.bin", Pattern(512 + 600, 2));
+    ASSERT_TRUE(support::ExtendFile(Wide(firmware), support::kGigabytes));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Export<DownloadFirmware>("_Korrin_DownloadFirmware@4")(Wide(firmware).c_str()), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "read no further than an image";
+    const std::string ravlo = WriteFile("huge-ravlo.bin", RavloFile(Pattern(600, 3), "Ravlo FW"));
+    ASSERT_TRUE(support::ExtendFile(Wide(ravlo), support::kGigabytes));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Export<DownloadRavlo>("_Korrin_DownloadRavlo@4")(ravlo.c_str()), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "read no further than an image";
+    EXPECT_EQ(Unit().ReceivedCount(), 0u);
+    EXPECT_TRUE(StatusMessages(BREVIXC_MSG_FIRMWARE_DOWNLOAD).empty());
+    DeleteFileA(firmware.c_str());
+    DeleteFileA(ravlo.c_str());
 }
 
 // Chunk indices are 16 bits and 0xFFFF marks the end: a download of more than 65535 chunks is

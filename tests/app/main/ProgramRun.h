@@ -34,8 +34,8 @@ public:
     bool Started() const { return started_; }
     DWORD Id() const { return process_.dwProcessId; }
     // Waits for the end; the exit code, or STILL_ACTIVE.
-    DWORD WaitForExit() const {
-        ::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(support::kPatience.count()));
+    DWORD WaitForExit(std::chrono::milliseconds limit = support::kPatience) const {
+        ::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count()));
         DWORD code = STILL_ACTIVE;
         ::GetExitCodeProcess(process_.hProcess, &code);
         return code;
@@ -67,6 +67,26 @@ public:
                 reinterpret_cast<LPARAM>(&search));
             return search.found != nullptr;
         }, limit);
+        return search.found;
+    }
+
+    // The captions of this process's visible top-level windows, for a failure's message.
+    std::wstring ShownWindows() const {
+        struct Search {
+            DWORD process;
+            std::wstring found;
+        } search{Id(), {}};
+        ::EnumWindows(
+            [](HWND window, LPARAM s) -> BOOL {
+                auto* search = reinterpret_cast<Search*>(s);
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(window, &process);
+                if (process == search->process && ::IsWindowVisible(window))
+                    search->found += L"[" + support::gui::ClassName(window) + L" \"" +
+                                     support::gui::WindowText(window) + L"\"]";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 

@@ -272,6 +272,10 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
         const auto answered = sim::Tester::Clock::now();
         const DWORD answeredTick = ::GetTickCount();
         ASSERT_FALSE(dialog.TesterLost()) << "the unit's absence is no loss of the tester";
+        // The page stays, saying what happened.
+        EXPECT_TRUE(panel.IsWindowVisible());
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), L"The upgrade was refused: nothing was written to the tester.");
 
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
                                    [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));

@@ -334,8 +334,13 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
     LibraryBoxes libraryBoxes([](HWND box) { return support::gui::WindowText(box) == L"Error"; });
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
-        // `noted`: a download had begun on the unit, and the page says what it may have left.
-        const auto endedAsFailure = [&](const wchar_t* text, const wchar_t* caption, bool noted = false) {
+        // What the page says of the end: that nothing was written, or, once a download had begun
+        // on the unit, what it may have left.
+        const std::wstring refused = L"The upgrade was refused: nothing was written to the tester.";
+        const std::wstring failed =
+            L"The upgrade failed: it ended before the tester had taken the whole file.\nThe tester's flash may now "
+            L"be erased or half written: it may need this upgrade again before it is switched off.";
+        const auto endedAsFailure = [&](const wchar_t* text, const wchar_t* caption, const std::wstring& note) {
             const auto seen = boxes.Boxes();
             ASSERT_FALSE(seen.empty());
             EXPECT_EQ(seen.back().text, text);
@@ -343,15 +348,10 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
             EXPECT_FALSE(panel.downloadRunning);
             EXPECT_TRUE(panel.IsWindowEnabled());
             EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
-            EXPECT_EQ(Shown(panel, IDC_UPGRADE_STATUS), noted);
-            if (noted) {
-                EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays, saying what happened";
-                EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
-                EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE),
-                          L"The upgrade failed: it ended before the tester had taken the whole file.\nThe tester's "
-                          L"flash may now be erased or half written: it may need this upgrade again before it is "
-                          L"switched off.");
-            }
+            EXPECT_TRUE(Shown(panel, IDC_UPGRADE_STATUS));
+            EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays, saying what happened";
+            EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+            EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), note);
             EXPECT_EQ(panel.progressBar.GetPos(), 0);
             EXPECT_TRUE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
         };
@@ -367,7 +367,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         tester.Usb()->Unplug();
         Click(panel, IDC_UPGRADE_BUTTON);
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
-        endedAsFailure(L"Fail to upgrade FPGA!", L"Message");
+        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", refused);
         tester.Usb()->PlugIn();
 
         // A final status the device leaves running (7) ends the download as a failure.
@@ -378,7 +378,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
                                             kPatienceMs));
         panel.OnDownloadStatus(BREVIXC_MSG_FPGA_DOWNLOAD, 7, 40);
-        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", true);
+        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", failed);
 
         // A silent unit sends nothing after its waiting notices: the panel's own clock ends it.
         // The failed download's library worker ends in its own time, its last word to the page with
@@ -396,7 +396,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
             ticks.Advance(ULONGLONG(CUpgradeDialog::kFpgaSeconds) * 1000);
             ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kPatienceMs));
         }
-        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", true);
+        endedAsFailure(L"Fail to upgrade FPGA!", L"Message", failed);
         ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::None));
 
         // A file that is no FPGA image is refused by the page before anything is sent.
@@ -404,7 +404,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         panel.SetDlgItemText(IDC_UPGRADE_PATH, files_.Write(L"BREVIX-H_FPGA_bad.pof", sim::Bytes(300, 0x11)).c_str());
         Click(panel, IDC_UPGRADE_BUTTON);
         // Nothing was sent: the page still says what the failure before may have left.
-        endedAsFailure(L"The selected file is not for FPGA upgrade, please check it again!", L"Message", true);
+        endedAsFailure(L"The selected file is not for FPGA upgrade, please check it again!", L"Message", failed);
         const int shown = ElapsedShown(panel);
         support::gui::PumpFor(2500);
         EXPECT_EQ(ElapsedShown(panel), shown) << "the elapsed-time timer stopped";

@@ -12,6 +12,7 @@
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
 #include "support/Frames.h"
+#include "support/gui/Picture.h"
 #include "support/gui/Seams.h"
 #include "UpgradeBench.h"
 
@@ -726,11 +727,20 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
         question = program.WaitForWindow(L"#32770", L"Message", std::chrono::seconds(5));
     }
     ASSERT_NE(question, nullptr) << "Alt+F4 asks";
-    EXPECT_EQ(BoxText(question).find(L"The upgrade has made no progress for a while"), 0u) << BoxText(question);
-    RealClick(::GetDlgItem(question, IDYES));
-    EXPECT_EQ(program.WaitForExit(), 0u) << "the process ends";
-    EXPECT_FALSE(InNicMode(kStreamControlA));
-    EXPECT_FALSE(InNicMode(kStreamControlB));
+    ASSERT_EQ(BoxText(question).find(L"The upgrade has made no progress for a while"), 0u)
+        << BoxText(question) << "; shown: " << program.ShownWindows();
+    HWND yes = ::GetDlgItem(question, IDYES);
+    ASSERT_NE(yes, nullptr);
+    RealClick(yes);
+    // The program's quit waits for the download's worker (bounded at 5 s, then 5 s for its
+    // thread) before it ends its connection: the end may take those bounds on top of the patience.
+    const DWORD exitCode = program.WaitForExit(support::kPatience + std::chrono::seconds(10));
+    EXPECT_EQ(exitCode, 0u) << "the process ends; shown: " << program.ShownWindows();
+    if (exitCode == STILL_ACTIVE)
+        support::gui::SavePng(support::gui::CaptureWindow(::GetDesktopWindow(), false),
+                              support::gui::PicturePath(L"stall-program-not-ended"));
+    // The register writes reach the simulated tester on its own thread.
+    EXPECT_TRUE(support::Eventually([&] { return !InNicMode(kStreamControlA) && !InNicMode(kStreamControlB); }));
     const std::vector<sim::UsbPacket> received = tester_->Usb()->Received();
     EXPECT_LE(received.size(), copies + 1) << "the transfer ended with the program";
     for (const sim::UsbPacket& packet : received) EXPECT_EQ(packet.bytes[2] | packet.bytes[3] << 8, 0);
