@@ -62,12 +62,12 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
         Flush(port, records);
     // The log names the path each frame's bytes take: a whole frame (or the very first), or a
     // jumbo chunk that the queue held alone, which the log of a jumbo upload is read by.
-    if (!jumbo_ || !chunk || first) Log("(API)(replyThread) NOT jumbo or size <= 2032 or ref_cnt=0.");
+    if (!state.jumbo || !chunk || first) Log("(API)(replyThread) NOT jumbo or size <= 2032 or ref_cnt=0.");
     else if (lastQueued) Log("(API)(replyThread) Qsize is 1, jumbo and payload>0.");
     const uint8_t* payload = frame.data() + kWrapBytes;
     // Without jumbo capture a long frame comes as its first bytes alone: a record cut short, its
     // wire length kept, as a frame cut at the capture length is.
-    if (!chunk || !jumbo_) {
+    if (!chunk || !state.jumbo) {
         Emit(fields, port, payload, added, records);
         return;
     }

@@ -37,7 +37,12 @@ bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId);
 
 class BlockAssembly {
 public:
-    explicit BlockAssembly(bool jumbo) : jumbo_(jumbo) {}
+    // Both ports with jumbo capture on or off; SetJumbo sets a port's own.
+    explicit BlockAssembly(bool jumbo) { ports_[0].jumbo = ports_[1].jumbo = jumbo; }
+
+    // Whether the port's long frames come in chunks to be rebuilt: the tester chunks by each
+    // port's own control word, so a both-ports upload follows each port's.
+    void SetJumbo(uint32_t port, bool jumbo) { ports_[port & 1].jumbo = jumbo; }
 
     // The capture length the port's frames are cut to (0: none): a jumbo frame is complete once
     // that many of its bytes came, so that the next cut frame never continues it.
@@ -58,6 +63,7 @@ private:
     // chunks come in blocks of their own, and a both-ports upload may meet a block of the other
     // port in the middle of a frame: each port's frame goes on where it stopped.
     struct PortFrame {
+        bool jumbo = false;
         bool pending = false;
         WrapFields fields;
         std::vector<uint8_t> buffer;
@@ -69,7 +75,6 @@ private:
     static void Emit(const WrapFields& fields, uint32_t port, const uint8_t* bytes, size_t size,
                      std::vector<BrevixC_PKTCAP_Content_S>& records);
 
-    const bool jumbo_;
     int32_t taken_ = 0;
     PortFrame ports_[2];
 };

@@ -425,6 +425,9 @@ bool SizeLimitedIn(uint8_t port, uint32_t epoch) {
 bool AwaitCountIn(uint8_t port, uint32_t epoch, const std::function<void()>& settle) {
     std::lock_guard<std::mutex> guard(countLocks[port]);
     if (countEpochs[port] != epoch) return false;
+    // Another stop-next of this epoch (the host's beside the counter poll's) was answered first and
+    // its upload runs: a second answer would end that upload early, or set a limit it does not keep.
+    if (!CaptureState(port).terminate) return false;
     settle();
     CaptureState(port).awaitingCount = 1;
     return true;

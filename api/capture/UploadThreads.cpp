@@ -79,14 +79,17 @@ size_t QueuedItems(int entry) {
 }
 
 // Whether the tester has sent everything an entry's upload can get: the counter poll saw the port's
-// store empty. Entry 2 is fed by both ports: each that is uploading must have been seen empty.
-// Entry 2 is fed by both ports: each that is uploading must have been seen empty, and one whose
-// stop-next has not been answered yet has its frames still to come.
+// store empty. Entry 2 is fed by both ports: each that is uploading must have been seen empty, one
+// whose stop-next has not been answered yet has its frames still to come, and so has, in a
+// both-ports capture, one that still captures up to its size limit (its upload starts when it
+// reaches it, perhaps long after the other port's).
 bool TesterEmptied(int entry) {
     if (entry != 2) return CaptureState(entry).deviceEmpty != 0;
+    const bool bothPorts = CaptureState(2).bothPorts;
     for (int port : {0, 1}) {
         const CapturePortState& state = CaptureState(port);
         if (state.awaitingCount || (!state.terminate && !state.deviceEmpty)) return false;
+        if (bothPorts && state.mode == 2) return false;
     }
     return true;
 }
@@ -180,11 +183,15 @@ void BlockUpload(int entry, uint32_t generation, int32_t limit) {
         capture_buffer[entry].reserve(size_t(std::max<int32_t>(total, 0)));
     }
     Log("(API)(replyThread) Port:", entry, " capture_queue size = ", QueuedItems(entry));
-    // Entry 2 follows Port A's jumbo bit: the tester chunks by each port's own control word.
+    // The tester chunks by each port's own control word: entry 2 rebuilds each port's frames by
+    // that port's jumbo bit.
     const bool jumbo = (CaptureControlImage(entry == 2 ? 0 : entry) & kJumboBit) != 0;
     state.jumbo = jumbo;
     BlockAssembly assembly(jumbo);
-    for (uint8_t port : {0, 1}) assembly.SetCutLength(port, CutLengthOfCapture(port));
+    for (uint8_t port : {0, 1}) {
+        if (entry == 2) assembly.SetJumbo(port, (CaptureControlImage(port) & kJumboBit) != 0);
+        assembly.SetCutLength(port, CutLengthOfCapture(port));
+    }
     const auto stillShort = [&] { return pending || assembly.Taken() < total; };
     DWORD lastReport = GetTickCount();
     int32_t takenAtReport = 0;

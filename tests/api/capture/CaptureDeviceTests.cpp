@@ -379,6 +379,56 @@ TEST_F(CaptureTest, InstantCaptureForwardsEachFrameAsAMessage) {
     EXPECT_EQ(LastWrite(0x410000C8 + kB) & 0x80000000u, 0u);
 }
 
+// The tester chunks a port's long frames by that port's own jumbo setting: the both-ports entry
+// rebuilds each port's frames by it. Three short frames of Port A, then two of 5000 bytes on Port B;
+// `jumboPort` has jumbo capture on, the other port off.
+class MixedJumboTest : public CaptureTest {
+protected:
+    // Port B's records in the both-ports entry, after the capture of both ports.
+    std::vector<BrevixC_PKTCAP_Content_S> PortBInBothEntry(uint32_t jumboPort, uint32_t stampStep) {
+        std::vector<BrevixC_PKTCAP_Content_S> portB;
+        SetJumbo(jumboPort, true);
+        engine->SetStampStep(stampStep);
+        const auto restore = [jumboPort] {
+            SetJumbo(jumboPort, false);
+            engine->SetStampStep(1000);
+        };
+        [&] {
+            ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+            ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+            engine->ReceiveNumbered(0, 0, 3, 100);
+            engine->ReceiveNumbered(1, 1000, 2, 5000);
+            ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 0), 1);
+            ASSERT_FALSE(ReportReaching(1, 2).empty());
+            ASSERT_TRUE(CaptureThreadsEnd());
+            EXPECT_EQ(Records(1).size(), 2u) << "Port B's own entry";
+            for (const auto& record : Records(2))
+                if (record.port == 1) portB.push_back(record);
+        }();
+        restore();
+        return portB;
+    }
+};
+
+TEST_F(MixedJumboTest, PortBsJumboChunksMakeWholeFramesInTheBothPortsEntry) {
+    const auto portB = PortBInBothEntry(1, 1000);
+    ASSERT_EQ(portB.size(), 2u) << "a chunk is no frame of its own";
+    for (const auto& record : portB) {
+        EXPECT_EQ(record.length, 5000u);
+        EXPECT_EQ(record.wireLength, 5000u);
+    }
+}
+
+TEST_F(MixedJumboTest, PortBsLongFramesCutShortStayTwoRecordsInTheBothPortsEntry) {
+    // Back to back, as frames captured at line rate are: stamps 10 apart.
+    const auto portB = PortBInBothEntry(0, 10);
+    ASSERT_EQ(portB.size(), 2u) << "two frames are not glued into one";
+    for (const auto& record : portB) {
+        EXPECT_EQ(record.wireLength, 5000u);
+        EXPECT_LE(record.length, 2032u) << "the first bytes alone, without jumbo capture";
+    }
+}
+
 TEST_F(CaptureTest, BothPortsCaptureFillsEachPortAndTheBothPortsEntry) {
     ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 40), 1);
     engine->ReceiveNumbered(0, 0, 40, 64);
@@ -663,6 +713,29 @@ TEST_F(CaptureTest, ASizeLimitPassedWithinOnePollByAStoreThatOverflowsStillUploa
     EXPECT_EQ(Le16(last, 24), 0);
     ASSERT_TRUE(CaptureThreadsEnd());
     ExpectNumbered(Records(0), 100);
+}
+
+// Both ports up to a limit: Port B reaches it a second after Port A's upload has ended. The
+// both-ports entry waits for Port B's frames: it holds both ports' 20 whatever the time between.
+TEST_F(CaptureTest, ABothPortsCaptureUpToALimitGathersAPortThatReachesItLater) {
+    ASSERT_EQ(BrevixC_StartRxCapture(255, 2, 20), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
+    engine->ReceiveNumbered(0, 0, 20, 64);
+    ASSERT_FALSE(ReportReaching(0, 20).empty());
+    ASSERT_FALSE(ReportReaching(2, 20).empty());
+    // Port A's frames are all in the both-ports entry, and its own upload has ended: Port B's
+    // frames come a while after.
+    ASSERT_TRUE(support::Eventually([] { return CountLibraryThreads(L"BrevixCAPI capture") <= 1; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engine->ReceiveNumbered(1, 1000, 20, 64);
+    ASSERT_FALSE(ReportReaching(1, 20).empty());
+    const Bytes both = ReportReaching(2, 40);
+    ASSERT_FALSE(both.empty()) << "the both-ports entry holds " << Records(2).size();
+    EXPECT_EQ(Le16(both, 24), 0);
+    ASSERT_TRUE(CaptureThreadsEnd());
+    const BrevixC_CaptureVector records = Records(2);
+    ASSERT_EQ(records.size(), 40u);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.port == 1; }), 20);
 }
 
 // With a limit of 0 the capture fills the store, and the upload takes all of it; so with a limit
