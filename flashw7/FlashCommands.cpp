@@ -120,14 +120,14 @@ bool FlashCommands::InsistOnWriteEnable() {
 }
 
 bool FlashCommands::ChipErase() {
-    return StartChipErase() == EraseStart::Sent && PollChipErase() == spiflash::EraseStatus::Finished;
+    return StartChipErase() == spiflash::EraseStart::Sent && PollChipErase() == spiflash::EraseStatus::Finished;
 }
 
-FlashCommands::EraseStart FlashCommands::StartChipErase() {
-    if (!InsistOnWriteEnable()) return EraseStart::NotSent;
+spiflash::EraseStart FlashCommands::StartChipErase() {
+    if (!InsistOnWriteEnable()) return spiflash::EraseStart::NotSent;
     const uint8_t command = spiflash::kOpChipErase;
-    if (transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0)) return EraseStart::Sent;
-    return transport_.LastCommandSent() ? EraseStart::Unconfirmed : EraseStart::NotSent;
+    if (transport_.SpiTransact(Direction::Write, &command, 1, nullptr, 0)) return spiflash::EraseStart::Sent;
+    return transport_.LastCommandSent() ? spiflash::EraseStart::Unconfirmed : spiflash::EraseStart::NotSent;
 }
 
 spiflash::EraseStatus FlashCommands::PollChipErase() {

@@ -40,16 +40,11 @@ public:
     bool PageProgram(uint16_t page, const uint8_t* data, uint16_t length);
     bool SectorErase(uint8_t sector);
     bool ChipErase();
-    // How far a chip erase's command went.
-    enum class EraseStart {
-        NotSent,      // never handed to the adapter: the flash holds what it held
-        Unconfirmed,  // handed over, but its transaction failed afterwards: the part may be erasing
-        Sent,
-    };
-    // The chip erase's command after its write enable (tried again as a page program's is).
-    // PollChipErase then reads the status until the erase ends: Finished, Failed when the part
-    // says the erase failed, Busy when it is still busy after every reading or a reading failed.
-    EraseStart StartChipErase();
+    // The chip erase's command after its write enable (tried again as a page program's is): how
+    // far it went. PollChipErase then reads the status until the erase ends: Finished, Failed when
+    // the part says the erase failed, Busy when it is still busy after every reading or a reading
+    // failed.
+    spiflash::EraseStart StartChipErase();
     spiflash::EraseStatus PollChipErase();
 
 private:

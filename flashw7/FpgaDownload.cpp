@@ -133,10 +133,10 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     // flash that programming would spoil: the download fails with no page programmed. The host
     // hears of the erase once its command reached the adapter, even when the transaction then
     // failed (the part may be erasing): before that the flash still holds its image.
-    const FlashCommands::EraseStart erase = flash.StartChipErase();
-    if (erase == FlashCommands::EraseStart::NotSent) return false;
+    const spiflash::EraseStart erase = flash.StartChipErase();
+    if (erase == spiflash::EraseStart::NotSent) return false;
     progress.Send(kPhaseErasing, 0);
-    if (erase == FlashCommands::EraseStart::Unconfirmed) return false;
+    if (erase == spiflash::EraseStart::Unconfirmed) return false;
     if (flash.PollChipErase() == spiflash::EraseStatus::Failed) return false;
     if (transport.DriverGone()) return false;
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {

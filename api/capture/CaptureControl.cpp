@@ -433,10 +433,13 @@ bool AwaitCountIn(uint8_t port, uint32_t epoch, const std::function<void()>& set
     return true;
 }
 
+bool CapturesTowardsBothPorts(uint8_t port) { return CaptureState(2).bothPorts && CaptureState(port).mode == 2; }
+
 int32_t BothPortsCount(bool& pending) {
     std::lock_guard<std::mutex> guardA(countLocks[0]);
     std::lock_guard<std::mutex> guardB(countLocks[1]);
-    pending = CaptureState(0).awaitingCount || CaptureState(1).awaitingCount;
+    pending = CaptureState(0).awaitingCount || CaptureState(1).awaitingCount || CapturesTowardsBothPorts(0) ||
+              CapturesTowardsBothPorts(1);
     return CaptureState(2).deviceCount;
 }
 

@@ -69,8 +69,13 @@ bool SizeLimitedIn(uint8_t port, uint32_t epoch);
 // is still in the epoch the stop-next began in; false (and nothing done) after a cancel, terminate
 // or start. The block count's answer cannot come between: it is taken under the same lock.
 bool AwaitCountIn(uint8_t port, uint32_t epoch, const std::function<void()>& settle);
+// The port of a both-ports capture still captures up to its size limit: its upload, and its share
+// of the both-ports entry's frames and count, start when it reaches the limit, perhaps long after
+// the other port's.
+bool CapturesTowardsBothPorts(uint8_t port);
 // The both-ports entry's count, taken with the block counts' locks: `pending` tells whether a
-// port's block count is still awaited, so that the count is not yet whole.
+// port's count is still to come (its block count awaited, or its capture still running up to its
+// limit), so that the count is not yet whole.
 int32_t BothPortsCount(bool& pending);
 
 // Waits, with a bound, for every capture thread to end; true when none runs.

@@ -85,11 +85,10 @@ size_t QueuedItems(int entry) {
 // reaches it, perhaps long after the other port's).
 bool TesterEmptied(int entry) {
     if (entry != 2) return CaptureState(entry).deviceEmpty != 0;
-    const bool bothPorts = CaptureState(2).bothPorts;
-    for (int port : {0, 1}) {
+    for (uint8_t port : {0, 1}) {
         const CapturePortState& state = CaptureState(port);
-        if (state.awaitingCount || (!state.terminate && !state.deviceEmpty)) return false;
-        if (bothPorts && state.mode == 2) return false;
+        if (state.awaitingCount || (!state.terminate && !state.deviceEmpty) || CapturesTowardsBothPorts(port))
+            return false;
     }
     return true;
 }

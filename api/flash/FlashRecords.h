@@ -72,6 +72,13 @@ std::array<uint8_t, 5> FastReadCommand(uint32_t address);  // 0B, the address, o
 std::array<uint8_t, 4> PageProgramCommand(uint16_t page);  // 02, page bits 15-8, 7-0, 0
 std::array<uint8_t, 4> SectorEraseCommand(uint8_t sector); // D8, sector, 0, 0
 
+// How far a chip erase's command went.
+enum class EraseStart {
+    NotSent,      // never handed to the adapter (its write enable never latched): the flash holds what it held
+    Unconfirmed,  // handed over, but its transaction failed afterwards: the part may be erasing
+    Sent,
+};
+
 // The status register as the erase polling reads it.
 enum class EraseStatus { Finished, Failed, Busy };
 // 0 or 4: finished; 3: failed; anything else: still busy.

@@ -25,8 +25,16 @@ FpgaDownloadEnd RunFpgaDownload(const FpgaJob& job, FpgaDownloadHost& host) {
     if (host.TerminateRequested()) return Fail(host);
     // The chip erase runs on in the flash after the command: the minute is waited whatever the
     // erase's own polling reported. An erase that never went out leaves the old image, which
-    // programming would spoil: the download fails with nothing written.
-    if (!host.ChipErase()) return Fail(host);
+    // programming would spoil: the download fails with nothing written. One whose transaction
+    // failed after the driver had it may be erasing all the same: the host hears of the erase
+    // before the failure, so that it warns of what the flash may hold.
+    const spiflash::EraseStart erase = host.ChipErase();
+    if (erase == spiflash::EraseStart::NotSent) return Fail(host);
+    if (erase == spiflash::EraseStart::Unconfirmed) {
+        host.LogStatus(kFpgaErasing, 0);
+        host.SendStatus(kFpgaErasing, 0);
+        return Fail(host);
+    }
     for (int second = 0; second < kFpgaEraseSeconds; ++second) {
         if (host.TerminateRequested()) return Fail(host);
         host.LogStatus(kFpgaErasing, 0);

@@ -4,6 +4,7 @@
 // with 0x0F00 status messages to the host. Written against FpgaDownloadHost so that its pacing can
 // be tested with a clock of the test's own.
 
+#include "FlashRecords.h"
 #include "FpgaImage.h"
 
 #include <cstdint>
@@ -37,10 +38,11 @@ public:
     virtual bool FlashInitialised() = 0;
     virtual bool DeviceLost() = 0;
     virtual bool TerminateRequested() = 0;
-    // Sends the chip erase and polls it: false only when the erase could not be sent, or a
-    // terminate came before it went out, so that the flash still holds its old image. An erase
-    // still busy is the erase wait's business.
-    virtual bool ChipErase() = 0;
+    // Sends the chip erase and polls it: NotSent when the erase could not be sent, or a terminate
+    // came before it went out, so that the flash still holds its old image; Unconfirmed when the
+    // command's transaction failed after the driver had it. An erase still busy is the erase
+    // wait's business.
+    virtual spiflash::EraseStart ChipErase() = 0;
     // After the erase minute: reads the status until the part says that the erase has ended, for
     // at most kFpgaEraseOverrunMs of tick time. False when the part says that it failed (3), it is
     // still busy at the bound, or the tester is lost or a terminate comes meanwhile.

@@ -59,11 +59,11 @@ public:
     bool FlashInitialised() override { return FlashLayer::Instance().IsOpen(); }
     bool DeviceLost() override { return capi::DeviceLost(); }
     bool TerminateRequested() override { return terminate_; }
-    bool ChipErase() override {
+    spiflash::EraseStart ChipErase() override {
         FlashLayer& flash = FlashLayer::Instance();
-        if (!flash.StartChipErase([this] { return terminate_.load(); })) return false;
-        flash.PollChipErase();
-        return true;
+        const spiflash::EraseStart erase = flash.StartChipErase([this] { return terminate_.load(); });
+        if (erase == spiflash::EraseStart::Sent) flash.PollChipErase();
+        return erase;
     }
     bool EraseEnded() override {
         FlashLayer& flash = FlashLayer::Instance();

@@ -101,16 +101,17 @@ bool FlashLayer::SectorErase(uint8_t sector) {
 
 // The chip erase insists on its write enable and then polls back to back; a status of 3 is not a
 // failure here, only one more busy reading.
-bool FlashLayer::ChipErase() { return StartChipErase() && PollChipErase(); }
+bool FlashLayer::ChipErase() { return StartChipErase() == spiflash::EraseStart::Sent && PollChipErase(); }
 
-bool FlashLayer::StartChipErase(const std::function<bool()>& stop) {
+spiflash::EraseStart FlashLayer::StartChipErase(const std::function<bool()>& stop) {
     int tries = 0;
     while (!WriteEnable())
-        if (++tries == kChipEraseWriteEnableTries || DeviceLost() || (stop && stop())) return false;
+        if (++tries == kChipEraseWriteEnableTries || DeviceLost() || (stop && stop())) return spiflash::EraseStart::NotSent;
     // The last moment at which the old image can still be kept.
-    if (stop && stop()) return false;
+    if (stop && stop()) return spiflash::EraseStart::NotSent;
     const uint8_t command = spiflash::kOpChipErase;
-    return SpiTransact(Direction::Write, &command, 1, nullptr, 0);
+    return SpiTransact(Direction::Write, &command, 1, nullptr, 0) ? spiflash::EraseStart::Sent
+                                                                 : spiflash::EraseStart::Unconfirmed;
 }
 
 bool FlashLayer::PollChipErase() {

@@ -42,10 +42,11 @@ public:
     bool ReadId(uint8_t* manufacturer, uint8_t* memoryType, uint8_t* capacity);
     bool SectorErase(uint8_t sector);
     bool ChipErase();
-    // The chip erase's command, after its write enable: false when it could not be sent, or
-    // `stop` said so before it went out (the flash then holds what it held). PollChipErase then
-    // reads the status until the erase ends.
-    bool StartChipErase(const std::function<bool()>& stop = nullptr);
+    // The chip erase's command, after its write enable: NotSent when the write enable never
+    // latched or `stop` said so before it went out (the flash then holds what it held),
+    // Unconfirmed when the command's transaction failed (the driver had it: the part may be
+    // erasing). PollChipErase then reads the status until the erase ends.
+    spiflash::EraseStart StartChipErase(const std::function<bool()>& stop = nullptr);
     bool PollChipErase();
     bool Read(uint8_t* buffer, uint32_t address, uint16_t length);
     bool FastRead(uint8_t* buffer, uint32_t address, uint16_t length);

@@ -281,8 +281,8 @@ int StartHoldingChannel(const std::function<int()>& start) {
     try {
         return start();
     } catch (...) {
-        Log("(API)USB download not started: an exception");
         GiveBackBusy();
+        Log("(API)USB download not started: an exception");
         return kDownloadBadFile;
     }
 }
@@ -317,7 +317,7 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
         ReportToKorrinCallback(kStatusFailed, 0);
         return;
     }
-    const bool done = [&] {
+    const auto transfer = [&] {
         const size_t chunks = ChunkCount(data->size());
         for (size_t i = 0; i < chunks; ++i) {
             const AckWait wait = {i == 0 ? firstPeriodMs : periodMs, false, 0, false};
@@ -329,7 +329,14 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
         ReportToKorrinCallback(status, 100);
         Sleep(1000);
         return true;
-    }();
+    };
+    // A transfer that throws (an allocation that failed) still gives the channel back, and fails.
+    bool done = false;
+    try {
+        done = transfer();
+    } catch (...) {
+        Log("(API)USB download ended by an exception");
+    }
     GiveBackBusy();
     if (!done) ReportToKorrinCallback(kStatusFailed, 0);
 }

@@ -63,11 +63,11 @@ public:
     bool TerminateRequested() override { return false; }
     void LogStatus(uint16_t, uint16_t) override {}
     void SendStatus(uint16_t, uint16_t) override { ++messages; }
-    bool ChipErase() override {
+    spiflash::EraseStart ChipErase() override {
         capi::FlashLayer& flash = capi::FlashLayer::Instance();
-        if (!flash.StartChipErase()) return false;
-        flash.PollChipErase();
-        return true;
+        const spiflash::EraseStart erase = flash.StartChipErase();
+        if (erase == spiflash::EraseStart::Sent) flash.PollChipErase();
+        return erase;
     }
     bool EraseEnded() override {
         return capi::FlashLayer::Instance().WaitForEraseEnd(capi::kFpgaEraseOverrunMs) ==

@@ -716,15 +716,14 @@ TEST_F(CaptureTest, ASizeLimitPassedWithinOnePollByAStoreThatOverflowsStillUploa
 }
 
 // Both ports up to a limit: Port B reaches it a second after Port A's upload has ended. The
-// both-ports entry waits for Port B's frames: it holds both ports' 20 whatever the time between.
+// both-ports entry waits for Port B's frames: it holds both ports' whatever the time between.
 TEST_F(CaptureTest, ABothPortsCaptureUpToALimitGathersAPortThatReachesItLater) {
     ASSERT_EQ(BrevixC_StartRxCapture(255, 2, 20), 1);
     ASSERT_TRUE(support::Eventually([] { return engine->Running(0) && engine->Running(1); }));
     engine->ReceiveNumbered(0, 0, 20, 64);
     ASSERT_FALSE(ReportReaching(0, 20).empty());
     ASSERT_FALSE(ReportReaching(2, 20).empty());
-    // Port A's frames are all in the both-ports entry, and its own upload has ended: Port B's
-    // frames come a while after.
+    // Port A's own upload has ended, its frames in the both-ports entry: Port B's come a while after.
     ASSERT_TRUE(support::Eventually([] { return CountLibraryThreads(L"BrevixCAPI capture") <= 1; }));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     engine->ReceiveNumbered(1, 1000, 20, 64);

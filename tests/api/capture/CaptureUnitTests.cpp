@@ -137,6 +137,26 @@ TEST(UploadReportTest, TheBothPortsEntryOfTwoFullStoresReportsItsWholeCount) {
     EXPECT_EQ(le(26, 4), 300u);
 }
 
+// A both-ports capture up to the stores' capacity (limit 0) ends its both-ports entry by the
+// count: a port still capturing has its count still to come, however long after the other port's.
+TEST(BothPortsCountTest, APortStillCapturingToItsLimitLeavesTheCountPending) {
+    capi::CaptureState(2).bothPorts = 1;
+    capi::CaptureState(0).mode = 0;
+    capi::CaptureState(1).mode = 2;
+    bool pending = false;
+    capi::BothPortsCount(pending);
+    EXPECT_TRUE(pending) << "Port B still captures";
+    capi::CaptureState(1).mode = 0;
+    capi::BothPortsCount(pending);
+    EXPECT_FALSE(pending);
+    // Entry 2 following Port A alone waits for no capture of Port B's.
+    capi::CaptureState(2).bothPorts = 0;
+    capi::CaptureState(1).mode = 2;
+    capi::BothPortsCount(pending);
+    EXPECT_FALSE(pending);
+    capi::CaptureState(1).mode = 0;
+}
+
 TEST(CaptureRecordTest, AssigningARecordWithoutDataLeavesTheTargetAsItWas) {
     BrevixC_PKTCAP_Content_S target;
     target.length = 3;

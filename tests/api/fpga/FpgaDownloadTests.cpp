@@ -28,7 +28,7 @@ public:
     bool flashInitialised = true;
     bool lost = false;
     bool terminate = false;
-    bool eraseSent = true;
+    spiflash::EraseStart erase = spiflash::EraseStart::Sent;
     bool lastPageEnds = true;  // the part goes idle after the last page
     bool eraseEnds = true;     // the part says that the erase has ended after the minute
     // Decides each program call's result; may also set the flags.
@@ -52,10 +52,10 @@ public:
     bool FlashInitialised() override { return flashInitialised; }
     bool DeviceLost() override { return lost; }
     bool TerminateRequested() override { return terminate; }
-    bool ChipErase() override {
+    spiflash::EraseStart ChipErase() override {
         trail.push_back("erase");
-        erased = eraseSent;
-        return eraseSent;
+        erased = erase != spiflash::EraseStart::NotSent;
+        return erase;
     }
     bool EraseEnded() override {
         trail.push_back("erase ended");
@@ -125,11 +125,24 @@ TEST(FpgaDownloadWorker, ErasesWaitsAMinuteThenProgramsTheWindowPageByPage) {
 
 TEST(FpgaDownloadWorker, AnEraseThatWasNotSentFailsAtOnceWithoutAPage) {
     ScriptedHost host;
-    host.eraseSent = false;
+    host.erase = spiflash::EraseStart::NotSent;
     EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
     EXPECT_TRUE(host.programmed.empty());
     EXPECT_TRUE(host.waits.empty()) << "no erase minute";
     EXPECT_EQ(host.sent, (std::vector<Status>{{1, 0}}));
+    EXPECT_EQ(host.logged, host.sent);
+}
+
+// An erase command whose transaction failed after the driver had it may be erasing all the same:
+// the host hears of the erase before the failure (its page then warns of the flash), and no page
+// or erase minute follows.
+TEST(FpgaDownloadWorker, AnEraseThatWentOutButFailedIsToldBeforeTheFailure) {
+    ScriptedHost host;
+    host.erase = spiflash::EraseStart::Unconfirmed;
+    EXPECT_EQ(capi::RunFpgaDownload(Job(1000), host), FpgaDownloadEnd::Failed);
+    EXPECT_TRUE(host.programmed.empty());
+    EXPECT_TRUE(host.waits.empty()) << "no erase minute";
+    EXPECT_EQ(host.sent, (std::vector<Status>{{4, 0}, {1, 0}}));
     EXPECT_EQ(host.logged, host.sent);
 }
 

@@ -40,14 +40,14 @@ protected:
 
 TEST_F(EraseWaitTest, AnEraseThatEndsIsWaitedForAndOneThatStaysBusyIsGivenUpAtItsBoundInTime) {
     chip_.Flash().SetEraseBusyReads(40);
-    ASSERT_TRUE(flash_.StartChipErase());
+    ASSERT_EQ(flash_.StartChipErase(), spiflash::EraseStart::Sent);
     host_.ClearCalls();
     EXPECT_EQ(flash_.WaitForEraseEnd(60000), EraseStatus::Finished);
     EXPECT_EQ(StatusReads(), 41u) << "read until the part was idle";
 
     // Busy for more reads than the bound allows at any pace: the bound is the time.
     chip_.Flash().SetEraseBusyReads(std::numeric_limits<size_t>::max());
-    ASSERT_TRUE(flash_.StartChipErase());
+    ASSERT_EQ(flash_.StartChipErase(), spiflash::EraseStart::Sent);
     host_.ClearCalls();
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(flash_.WaitForEraseEnd(700), EraseStatus::Busy);
@@ -67,7 +67,7 @@ TEST_F(EraseWaitTest, AnEraseThatEndsIsWaitedForAndOneThatStaysBusyIsGivenUpAtIt
 // long as its chip erase runs): the wait goes on to its bound.
 TEST_F(EraseWaitTest, AStatusOfThreeIsStillBusyUntilTheBound) {
     chip_.Flash().FailErases(true);
-    ASSERT_TRUE(flash_.StartChipErase());
+    ASSERT_EQ(flash_.StartChipErase(), spiflash::EraseStart::Sent);
     host_.ClearCalls();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(flash_.WaitForEraseEnd(700), EraseStatus::Busy);
