@@ -318,6 +318,42 @@ TEST(XmlFileAccess, ABadByteAfterRealUtf8IsReplacedAndLogged)
     DeleteFileW(path.c_str());
 }
 
+// A file in the ANSI code page whose first block holds a valid UTF-8 sequence before its first
+// fault is ANSI text all the same: a level-2 kanji followed by a kana in Shift-JIS, "\xC9\x94"
+// in windows-1252. Read without an encoding and saved back in the ANSI code page, the file comes
+// back byte for byte.
+TEST(XmlFileAccess, AnsiFileSurvivesAReadAndASaveByteForByte)
+{
+    std::string filler;
+    for (int i = 0; i < 200; ++i)
+        filler += "<r n=\"" + std::to_string(i) + "\">plain text</r>";
+    const std::string files[] = {
+        "<a>\xE8\x9E\x82\xA0\x88\x9F\x82\xA2</a>" + filler + "<b>\x8A\xBF\x8E\x9A</b>",
+        "<a>\xC9\x94 en t\xEAte</a>" + filler + "<b>caf\xE9</b>",
+    };
+    std::wstring path = xmltest::TempPath(L"ansi.xml");
+    std::wstring copy = xmltest::TempPath(L"ansi-copy.xml");
+    std::wstring ansi = L"cp" + std::to_wstring(GetACP());
+    for (const std::string& bytes : files) {
+        xmltest::WriteBytes(path, bytes);
+        std::wstring expected(bytes.size(), L'\0');
+        expected.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &expected[0],
+                                            static_cast<int>(expected.size())));
+        XmlDocument reader;
+        ASSERT_TRUE(reader.OpenRead(path.c_str()));
+        EXPECT_TRUE(reader.Text() == expected) << reader.FileResultText();
+        EXPECT_EQ(reader.FileEncoding(), L"");
+        reader.Close();
+
+        XmlDocument writer(reader.Text().c_str());
+        ASSERT_TRUE(writer.OpenWrite(copy.c_str(), ansi.c_str()));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_TRUE(xmltest::ReadBytes(copy) == bytes) << ansi;
+    }
+    DeleteFileW(path.c_str());
+    DeleteFileW(copy.c_str());
+}
+
 // A block whose end no split of its last bytes confirms ("\u65e5\u672c" gives only two
 // matching tails in its four bytes) is kept whole and reported, and the next block starts right
 // after it: nothing is lost or read twice.
