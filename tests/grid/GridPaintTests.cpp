@@ -165,6 +165,41 @@ TEST_F(GridWindowTest, TheHeadingsAndCellsFollowAScrollWhileAPartOfThemWaits)
 
 namespace {
 
+// A program that repaints from the notifications of a move, before the move's own refresh.
+class RepaintingGrid : public RecordingGrid {
+public:
+    void OnRowChanged(int, int row) override { RepaintRange(0, row, 2, row); }
+    void OnCellChanged(int, int column, int, int row) override { RepaintCell(column, row); }
+    void OnTopRowChanged(int, int row) override { RepaintCell(1, row); }
+    void OnLeftColumnChanged(int, int column) override { RepaintRange(column, 0, column, 3); }
+    void OnViewScrolled(int, int, int) override { RepaintCell(QueryCurrentColumn(), QueryCurrentRow()); }
+};
+
+class RepaintingGridTest : public GridTestOn<RepaintingGrid> {};
+
+}  // namespace
+
+TEST_F(RepaintingGridTest, HooksThatRepaintDuringAMoveLeaveWhatAFullRepaintShows)
+{
+    Fill(12, 60);
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(0, 0);
+    Capture(grid);
+    // Down and Right on past the last row and column in view, until the view has moved three steps.
+    for (int step = 0; step < 40 && grid.QueryTopRow() < 3; ++step) {
+        support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);
+        ASSERT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-hooks-repaint-down")) << "row " << step + 1;
+    }
+    for (int step = 0; step < 20 && grid.QueryLeftColumn() < 3; ++step) {
+        support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_RIGHT);
+        ASSERT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-hooks-repaint-right")) << "column " << step + 1;
+    }
+    EXPECT_EQ(3, grid.QueryTopRow());
+    EXPECT_EQ(3, grid.QueryLeftColumn());
+}
+
+namespace {
+
 // The row's first cell holds a red text that runs on over the three empty cells after it.
 void RunOn(CVGCtrl& grid, int row)
 {
