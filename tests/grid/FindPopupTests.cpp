@@ -122,10 +122,16 @@ TEST_F(FindTest, ReplaceAllChangesTheLetterCaseOfEachMatchOnce)
     EXPECT_EQ(std::make_pair(3, 4), Current());  // the last match changed
 }
 
-TEST_F(FindTest, ReplacingByTheSameTextEndsAtOnce)
+TEST_F(FindTest, ReplacingByTheSameTextChangesOnlyTheLetterCaseAndMovesOn)
 {
-    Ask(L"apple", L"apple", false, true, psh2);
-    EXPECT_EQ(std::make_pair(0, 0), Current());
+    sheet->MoveToCell(1, 2);
+    Ask(L"apple", L"apple", false, true, psh1);  // the cell holds the text already: on to the next
+    EXPECT_EQ(std::make_pair(3, 4), Current());
+    sheet->SetCellText(2, 3, L"APPLE");
+    Ask(L"apple", L"apple", false, true, psh2);  // returns: one pass over the sheet
+    EXPECT_EQ(L"apple", Text(2, 3));
+    EXPECT_EQ(L"apple", Text(3, 4));
+    EXPECT_EQ(L"apple", Text(1, 2));
 }
 
 TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
@@ -142,6 +148,53 @@ TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
             changed += Text(c, r).find(L"Port A") != std::wstring::npos;
     }
     EXPECT_EQ(2, changed);
+}
+
+TEST_F(FindTest, ReplaceNeverMatchesInsideTheTextItPutIn)
+{
+    sheet->SetCellText(2, 1, L"Port");
+    sheet->MoveToCell(2, 1);
+    int boxes = 0;
+    LoopAction::Soon([&] {
+        HWND shown = ::FindWindowW(L"#32770", L"Not Found");
+        if (shown) {
+            ++boxes;
+            ::SendMessageW(shown, WM_COMMAND, IDOK, 0);
+        }
+        return false;
+    });
+    Ask(L"Port", L"Port A", true, false, psh1);
+    EXPECT_EQ(L"Port A", Text(2, 1));
+    EXPECT_EQ(0, boxes);
+    Ask(L"Port", L"Port A", true, false, psh1);  // the only match is the text just put in
+    EXPECT_EQ(L"Port A", Text(2, 1));
+    EXPECT_EQ(1, boxes);
+    LoopAction::action = [] { return true; };
+}
+
+TEST_F(FindTest, ReplaceLeavesReadOnlyCellsAndOffersEachTextToTheEditChecks)
+{
+    sheet->SetRowCount(8, 0);  // cells of their own, out of the other cases' sheet
+    CVGCell locked;
+    locked.PutReadOnly(1);
+    locked.PutText(L"apple");
+    sheet->StoreCell(1, 6, &locked);
+    CVGCell masked;
+    masked.PutMask(L"LLLLL");
+    masked.PutText(L"apple");
+    sheet->StoreCell(2, 7, &masked);
+    sheet->SetCellText(3, 7, L"apple");
+    sheet->MoveToCell(1, 6);
+    Ask(L"apple", L"pear1", true, true, psh1);  // read-only: on to the next match, unchanged
+    EXPECT_EQ(L"apple", Text(1, 6));
+    EXPECT_EQ(std::make_pair(2, 7), Current());
+    Ask(L"apple", L"pear1", true, true, psh2);
+    EXPECT_EQ(L"apple", Text(1, 6));
+    EXPECT_EQ(L"apple", Text(2, 7));  // the mask refuses the digit
+    EXPECT_EQ(L"pear1", Text(3, 7));
+    EXPECT_EQ(L"pear1", Text(1, 2));
+    Ask(L"pear1", sheet->refusedText.c_str(), true, true, psh2);  // the grid's OnEditFinishing refuses
+    EXPECT_EQ(L"pear1", Text(3, 7));
 }
 
 TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
