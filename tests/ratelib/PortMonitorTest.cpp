@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -205,6 +206,60 @@ TEST_F(PortMonitorLauncher, WaitsForAMonitorThatNeverComesWithoutSpinning) {
     EXPECT_GE(elapsed, 490u);
     EXPECT_LT(withWait - withoutWait, 60.0) << "half a second of waiting took " << withWait << " ms of processor time";
     EXPECT_TRUE(LogLines().empty());
+}
+
+// 0: the request is on its way; 1: the caller's stack below this point is overwritten; 2: read.
+std::atomic<int> monitorStage{0};
+
+// Writes over the stack the finished call used and holds it so while the monitor reads.
+__attribute__((noinline)) void OverwriteStackWhileTheMonitorReads() {
+    volatile char bytes[16384];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = 0;
+    monitorStage = 1;
+    support::Eventually([] { return monitorStage == 2; });
+}
+
+// A monitor window of this very process, whose thread takes longer over the request than the
+// call waits for it: the record it reads after the call has returned is still the one sent.
+TEST_F(PortMonitorLauncher, ARequestToAWindowOfTheCallersOwnProcessOutlivesTheCall) {
+    static std::string received;
+    received.clear();
+    monitorStage = 0;
+    WNDCLASSW type = {};
+    type.lpszClassName = L"OwnPortStatusList";
+    type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
+        support::Eventually([] { return monitorStage == 1; });
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        received = "copydata " + std::to_string(data->dwData) + " " + std::to_string(data->cbData);
+        if (data->cbData == 28 && !IsBadReadPtr(data->lpData, 28)) {
+            for (DWORD i = 0; i < 28; ++i) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02x", static_cast<const std::uint8_t*>(data->lpData)[i]);
+                received += hex;
+            }
+        }
+        monitorStage = 2;
+        PostQuitMessage(0);
+        return 1;
+    };
+    RegisterClassW(&type);
+    HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread monitor([shown] {
+        HWND window = CreateWindowW(L"OwnPortStatusList", L"Port Status List", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, nullptr, nullptr);
+        SetEvent(shown);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        DestroyWindow(window);
+    });
+    WaitForSingleObject(shown, INFINITE);
+    Ostrel_InvokeVelmora("eth5", 9);  // gives up on the window after its second
+    OverwriteStackWhileTheMonitorReads();
+    monitor.join();
+    CloseHandle(shown);
+    UnregisterClassW(L"OwnPortStatusList", nullptr);
+    EXPECT_EQ(received, Request(1, "eth5", 9));
 }
 
 }  // namespace
