@@ -324,9 +324,7 @@ TEST(XmlFileAccess, ABadByteAfterRealUtf8IsReplacedAndLogged)
 // back byte for byte.
 TEST(XmlFileAccess, AnsiFileSurvivesAReadAndASaveByteForByte)
 {
-    std::string filler;
-    for (int i = 0; i < 200; ++i)
-        filler += "<r n=\"" + std::to_string(i) + "\">plain text</r>";
+    const std::string filler(6000, ' ');
     const std::string files[] = {
         "<a>\xE8\x9E\x82\xA0\x88\x9F\x82\xA2</a>" + filler + "<b>\x8A\xBF\x8E\x9A</b>",
         "<a>\xC9\x94 en t\xEAte</a>" + filler + "<b>caf\xE9</b>",

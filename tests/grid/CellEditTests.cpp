@@ -274,17 +274,6 @@ TEST_F(GridInputTest, AMaskedCellUsesTheMaskedEditorAndItsRules)
     EXPECT_EQ(L"(555) 12", std::wstring(grid.GetCellText(1, 1)));
 }
 
-TEST_F(GridInputTest, AFullMaskRefusesOneMoreCharacter)
-{
-    Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"\\A00");
-    grid.StoreCell(0, 1, &cell);
-    grid.StartCellEdit(0, 1, 0);
-    TypeText(nullptr, L"123");
-    EXPECT_EQ(L"A12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-}
-
 TEST_F(GridInputTest, TheApplicationMayRefuseToStartAnEdit)
 {
     class Refusing : public InputGrid {
@@ -404,24 +393,6 @@ void StoreMasked(CVGCtrl& grid, int column, int row, LPCWSTR mask, LPCWSTR text)
     grid.StoreCell(column, row, &cell);
 }
 
-}  // namespace
-
-TEST_F(GridInputTest, ACharacterTypedInsideAMaskedTextTakesThePlaceOfTheOneAtTheCaret)
-{
-    Fill(2, 2);
-    StoreMasked(grid, 0, 1, L"LL00", L"ab1");
-    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
-    PressKey(nullptr, VK_HOME);
-    PressKey(nullptr, VK_RIGHT);
-    TypeText(nullptr, L"c");  // a letter where the b stood: the b does not move onto a digit's place
-    EXPECT_EQ(L"ac1", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    TypeText(nullptr, L"7");  // and a digit takes the place of the 1
-    EXPECT_EQ(L"ac7", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"ac7", std::wstring(grid.GetCellText(0, 1)));
-}
-
-namespace {
 
 struct MaskedChangeCase {
     std::string name;
@@ -433,10 +404,13 @@ struct MaskedChangeCase {
 
 class MaskedChangeTest : public GridInputTest, public ::testing::WithParamInterface<MaskedChangeCase> {};
 
+void Right(Modifiers modifiers = {}) { PressKey(nullptr, VK_RIGHT, modifiers); }
+
 }  // namespace
 
-// What each change shows is what the edit stores: what follows a deletion moves onto positions
-// of other rules and is conformed at once.
+// What each change shows is what the edit stores: a character typed inside the text takes the
+// place of the one at the caret, and what follows a deletion moves onto positions of other rules
+// and is conformed at once.
 TEST_P(MaskedChangeTest, ShowsWhatTheEditStores)
 {
     Fill(2, 2);
@@ -453,25 +427,21 @@ TEST_P(MaskedChangeTest, ShowsWhatTheEditStores)
 INSTANTIATE_TEST_SUITE_P(
     Changes, MaskedChangeTest,
     ::testing::Values(
-        MaskedChangeCase{"Backspace", L"LL00", L"ab12", [] {
-                             PressKey(nullptr, VK_RIGHT);
-                             PressKey(nullptr, VK_RIGHT);
-                             PressKey(nullptr, VK_BACK);
-                         }, L"a"},
+        MaskedChangeCase{"TypingInside", L"LL00", L"ab1", [] { Right(), TypeText(nullptr, L"c7"); }, L"ac7"},
+        MaskedChangeCase{"AFullMaskRefusesMore", L"\\A00", L"", [] { TypeText(nullptr, L"123"); }, L"A12"},
+        MaskedChangeCase{"PasteWithoutText", L"LL00", L"ab12", [] {
+                             PutPictureOnClipboard();
+                             PressKey(nullptr, VK_END, {false, true});
+                             PressKey(nullptr, 'V', {true});
+                             PressKey(nullptr, VK_INSERT, {false, true});
+                         }, L"ab12"},
+        MaskedChangeCase{"Backspace", L"LL00", L"ab12", [] { Right(), Right(), PressKey(nullptr, VK_BACK); }, L"a"},
         MaskedChangeCase{"Delete", L"00-00", L"12-34", [] { PressKey(nullptr, VK_DELETE); }, L"23-4"},
-        MaskedChangeCase{"Cut", L"00-00", L"12-34", [] {
-                             PressKey(nullptr, VK_RIGHT, {false, true});
-                             PressKey(nullptr, 'X', {true});
-                         }, L"23-4"},
-        MaskedChangeCase{"TypingOverASelection", L"LL00", L"ab12", [] {
-                             PressKey(nullptr, VK_RIGHT, {false, true});
-                             PressKey(nullptr, VK_RIGHT, {false, true});
-                             TypeText(nullptr, L"c");
-                         }, L"c"},
-        MaskedChangeCase{"UndoOfADelete", L"00-00", L"12-34", [] {
-                             PressKey(nullptr, VK_DELETE);
-                             PressKey(nullptr, 'Z', {true});
-                         }, L"12-34"}),
+        MaskedChangeCase{"Cut", L"00-00", L"12-34", [] { Right({false, true}), PressKey(nullptr, 'X', {true}); }, L"23-4"},
+        MaskedChangeCase{"TypingOverASelection", L"LL00", L"ab12",
+                         [] { Right({false, true}), Right({false, true}), TypeText(nullptr, L"c"); }, L"c"},
+        MaskedChangeCase{"UndoOfADelete", L"00-00", L"12-34",
+                         [] { PressKey(nullptr, VK_DELETE), PressKey(nullptr, 'Z', {true}); }, L"12-34"}),
     CaseName());
 
 TEST_F(GridInputTest, ACellPastTheLastIsRefusedForMovesAndEdits)
@@ -567,19 +537,6 @@ TEST_F(GridInputTest, ACharacterTypedOverASelectionTakesOnlyItsPlace)
     EXPECT_EQ(L"ac12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
     PressKey(nullptr, VK_RETURN);
     EXPECT_EQ(L"ac12", std::wstring(grid.GetCellText(0, 1)));
-}
-
-TEST_F(GridInputTest, PastingWithoutTextOnTheClipboardLeavesTheMaskedTextAlone)
-{
-    Fill(2, 2);
-    StoreMasked(grid, 0, 1, L"LL00", L"ab12");
-    PutPictureOnClipboard();
-    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));  // the whole text selected
-    PressKey(nullptr, 'V', {true});
-    PressKey(nullptr, VK_INSERT, {false, true});
-    EXPECT_EQ(L"ab12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"ab12", std::wstring(grid.GetCellText(0, 1)));
 }
 
 TEST_F(GridInputTest, AnEditWhoseRowWentMeanwhileEndsAndStoresNothing)

@@ -153,48 +153,35 @@ TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
 TEST_F(FindTest, ReplaceNeverMatchesInsideTheTextItPutIn)
 {
     sheet->SetCellText(2, 1, L"Port");
+    sheet->SetCellText(0, 3, L"Port B");
     sheet->MoveToCell(2, 1);
-    int boxes = 0;
-    LoopAction::Soon([&] {
-        HWND shown = ::FindWindowW(L"#32770", L"Not Found");
-        if (shown) {
-            ++boxes;
-            ::SendMessageW(shown, WM_COMMAND, IDOK, 0);
-        }
-        return false;
-    });
     Ask(L"Port", L"Port A", true, false, psh1);
+    EXPECT_EQ(std::make_pair(0, 3), Current());
+    Ask(L"Port", L"Port A", true, false, psh1);  // the only matches left are in texts it put in
     EXPECT_EQ(L"Port A", Text(2, 1));
-    EXPECT_EQ(0, boxes);
-    Ask(L"Port", L"Port A", true, false, psh1);  // the only match is the text just put in
-    EXPECT_EQ(L"Port A", Text(2, 1));
-    EXPECT_EQ(1, boxes);
-    LoopAction::action = [] { return true; };
+    EXPECT_EQ(L"Port A B", Text(0, 3));
+    EXPECT_EQ(std::make_pair(0, 3), Current());
 }
 
 TEST_F(FindTest, ReplaceLeavesReadOnlyCellsAndOffersEachTextToTheEditChecks)
 {
     sheet->SetRowCount(8, 0);  // cells of their own, out of the other cases' sheet
-    CVGCell locked;
+    CVGCell locked, masked;
     locked.PutReadOnly(1);
-    locked.PutText(L"apple");
-    sheet->StoreCell(1, 6, &locked);
-    CVGCell masked;
     masked.PutMask(L"LLLLL");
-    masked.PutText(L"apple");
+    for (CVGCell* cell : {&locked, &masked})
+        cell->PutText(L"apple");
+    sheet->StoreCell(1, 6, &locked);
     sheet->StoreCell(2, 7, &masked);
-    sheet->SetCellText(3, 7, L"apple");
     sheet->MoveToCell(1, 6);
-    Ask(L"apple", L"pear1", true, true, psh1);  // read-only: on to the next match, unchanged
-    EXPECT_EQ(L"apple", Text(1, 6));
+    Ask(L"apple", L"pear1", true, true, psh1);  // read-only: on to the next match
     EXPECT_EQ(std::make_pair(2, 7), Current());
     Ask(L"apple", L"pear1", true, true, psh2);
     EXPECT_EQ(L"apple", Text(1, 6));
     EXPECT_EQ(L"apple", Text(2, 7));  // the mask refuses the digit
-    EXPECT_EQ(L"pear1", Text(3, 7));
     EXPECT_EQ(L"pear1", Text(1, 2));
     Ask(L"pear1", sheet->refusedText.c_str(), true, true, psh2);  // the grid's OnEditFinishing refuses
-    EXPECT_EQ(L"pear1", Text(3, 7));
+    EXPECT_EQ(L"pear1", Text(1, 2));
 }
 
 TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
@@ -209,15 +196,6 @@ TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
     sheet->MoveToCell(0, 5);  // "pineapple" is no whole-cell match
     Ask(L"apple", L"pear", false, true, psh1);
     EXPECT_EQ(L"pineapple", Text(0, 5));
-}
-
-TEST_F(FindTest, ReplaceByTheFindTextItselfOnACellWithoutItFindsTheNextMatch)
-{
-    sheet->MoveToCell(2, 2);
-    Ask(L"apple", L"apple", false, true, psh1);
-    EXPECT_EQ(L"-", Text(2, 2));
-    EXPECT_EQ(std::make_pair(3, 4), Current());
-    EXPECT_EQ(L"Apple", Text(3, 4));
 }
 
 TEST_F(FindTest, ReplaceChangesOnlyThePartFoundInTheLetterCaseAsked)

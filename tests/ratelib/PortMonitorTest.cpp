@@ -219,47 +219,34 @@ __attribute__((noinline)) void OverwriteStackWhileTheMonitorReads() {
     support::Eventually([] { return monitorStage == 2; });
 }
 
-// A monitor window of this very process, whose thread takes longer over the request than the
-// call waits for it: the record it reads after the call has returned is still the one sent.
+// A monitor window of this very process whose thread takes longer over the request than the call
+// waits for it: the record it reads after the call has returned is still the one sent.
 TEST_F(PortMonitorLauncher, ARequestToAWindowOfTheCallersOwnProcessOutlivesTheCall) {
     static std::string received;
-    received.clear();
-    monitorStage = 0;
     WNDCLASSW type = {};
     type.lpszClassName = L"OwnPortStatusList";
     type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
         support::Eventually([] { return monitorStage == 1; });
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        received = "copydata " + std::to_string(data->dwData) + " " + std::to_string(data->cbData);
-        if (data->cbData == 28 && !IsBadReadPtr(data->lpData, 28)) {
-            for (DWORD i = 0; i < 28; ++i) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, " %02x", static_cast<const std::uint8_t*>(data->lpData)[i]);
-                received += hex;
-            }
-        }
+        if (data->cbData == 28 && !IsBadReadPtr(data->lpData, 28)) received.assign(static_cast<char*>(data->lpData), 28);
         monitorStage = 2;
         PostQuitMessage(0);
         return 1;
     };
     RegisterClassW(&type);
-    HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread monitor([shown] {
-        HWND window = CreateWindowW(L"OwnPortStatusList", L"Port Status List", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                    nullptr, nullptr, nullptr);
-        SetEvent(shown);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-        DestroyWindow(window);
+    HWND window = CreateWindowW(type.lpszClassName, L"Port Status List", 0, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr);
+    monitorStage = 0;
+    std::thread caller([monitor = GetCurrentThreadId()] {
+        Ostrel_InvokeVelmora("eth5", 9);
+        OverwriteStackWhileTheMonitorReads();
+        if (monitorStage != 2) PostThreadMessageW(monitor, WM_QUIT, 0, 0);  // the request never came
     });
-    WaitForSingleObject(shown, INFINITE);
-    Ostrel_InvokeVelmora("eth5", 9);  // gives up on the window after its second
-    OverwriteStackWhileTheMonitorReads();
-    monitor.join();
-    CloseHandle(shown);
-    UnregisterClassW(L"OwnPortStatusList", nullptr);
-    EXPECT_EQ(received, Request(1, "eth5", 9));
+    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0) > 0;) DispatchMessageW(&msg);
+    caller.join();
+    DestroyWindow(window);
+    UnregisterClassW(type.lpszClassName, nullptr);
+    EXPECT_EQ(received, std::string("\x01\0\0\0eth5", 8) + std::string(16, '\0') + std::string("\x09\0\0\0", 4));
 }
 
 }  // namespace
