@@ -54,6 +54,10 @@ protected:
     void SetUp() override
     {
         GridInputTest::SetUp();
+        FillSheet();
+    }
+    void FillSheet()
+    {
         sheet->SetColumnCount(4, 0);
         sheet->SetRowCount(6, 0);
         for (int r = 0; r < 6; ++r) {
@@ -105,21 +109,16 @@ TEST_F(FindTest, ReplaceChangesTheCurrentCellAndGoesOnToTheNextMatch)
     EXPECT_EQ(std::make_pair(3, 4), Current());
 }
 
-TEST_F(FindTest, ReplaceAllReplacesEveryMatch)
+TEST_F(FindTest, ReplaceAllChangesEveryWholeMatchOnce)
 {
-    Ask(L"apple", L"pear", false, true, psh2);
-    EXPECT_EQ(L"pear", Text(1, 2));
-    EXPECT_EQ(L"pear", Text(3, 4));
-    EXPECT_EQ(L"pineapple", Text(0, 5));
-}
-
-TEST_F(FindTest, ReplaceAllChangesTheLetterCaseOfEachMatchOnce)
-{
-    Ask(L"apple", L"APPLE", false, true, psh2);  // returns: one pass over the sheet
-    EXPECT_EQ(L"APPLE", Text(1, 2));
-    EXPECT_EQ(L"APPLE", Text(3, 4));
-    EXPECT_EQ(L"pineapple", Text(0, 5));
-    EXPECT_EQ(std::make_pair(3, 4), Current());  // the last match changed
+    for (LPCWSTR replace : {L"pear", L"APPLE"}) {  // returns: one pass over the sheet
+        FillSheet();
+        Ask(L"apple", replace, false, true, psh2);
+        EXPECT_EQ(replace, Text(1, 2));
+        EXPECT_EQ(replace, Text(3, 4));
+        EXPECT_EQ(L"pineapple", Text(0, 5));
+        EXPECT_EQ(std::make_pair(3, 4), Current());  // the last match changed
+    }
 }
 
 TEST_F(FindTest, ReplacingByTheSameTextChangesOnlyTheLetterCaseAndMovesOn)

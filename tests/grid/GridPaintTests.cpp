@@ -106,23 +106,7 @@ TEST_F(GridWindowTest, AScrolledRepaintEqualsAFullRepaint)
     for (int top : {1, 4, 3, 30, 29}) {
         grid.SetFirstVisibleRow(top);
         grid.SetFirstVisibleColumn(top % 3);
-        const auto scrolled = Capture(grid);
-        grid.Invalidate(FALSE);
-        ::RedrawWindow(grid.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const auto full = Capture(grid);
-        ASSERT_EQ(full.pixels.size(), scrolled.pixels.size());
-        int differing = 0, firstX = -1, firstY = -1;
-        for (size_t i = 0; i < full.pixels.size(); ++i) {
-            if (full.pixels[i] != scrolled.pixels[i] && differing++ == 0) {
-                firstX = static_cast<int>(i % full.width);
-                firstY = static_cast<int>(i / full.width);
-            }
-        }
-        if (differing) {
-            support::gui::SavePng(full, support::gui::PicturePath(L"grid-scroll-full"));
-            support::gui::SavePng(scrolled, support::gui::PicturePath(L"grid-scroll-copied"));
-        }
-        EXPECT_EQ(0, differing) << "top row " << top << " first at " << firstX << "," << firstY;
+        EXPECT_EQ(0, DiffersFromFullRepaint(grid, L"grid-scroll")) << "top row " << top;
     }
 }
 
