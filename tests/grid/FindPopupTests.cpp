@@ -101,14 +101,6 @@ TEST_F(FindTest, FindNextVisitsEachMatchingCellInTurn)
     EXPECT_EQ(std::make_pair(0, 5), Current());
 }
 
-TEST_F(FindTest, ReplaceChangesTheCurrentCellAndGoesOnToTheNextMatch)
-{
-    sheet->MoveToCell(1, 2);
-    Ask(L"apple", L"pear", false, true, psh1);
-    EXPECT_EQ(L"pear", Text(1, 2));
-    EXPECT_EQ(std::make_pair(3, 4), Current());
-}
-
 TEST_F(FindTest, ReplaceAllChangesEveryWholeMatchOnce)
 {
     for (LPCWSTR replace : {L"pear", L"APPLE"}) {  // returns: one pass over the sheet
@@ -190,8 +182,9 @@ TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
     EXPECT_EQ(L"-", Text(2, 2));
     EXPECT_EQ(L"apple", Text(1, 2));
     EXPECT_EQ(std::make_pair(3, 4), Current());
-    Ask(L"apple", L"pear", false, true, psh1);  // now on a match: replaced
+    Ask(L"apple", L"pear", false, true, psh1);  // now on a match: replaced, and on to the next
     EXPECT_EQ(L"pear", Text(3, 4));
+    EXPECT_EQ(std::make_pair(1, 2), Current());
     sheet->MoveToCell(0, 5);  // "pineapple" is no whole-cell match
     Ask(L"apple", L"pear", false, true, psh1);
     EXPECT_EQ(L"pineapple", Text(0, 5));
