@@ -378,7 +378,8 @@ private:
     // The text stored in the cell as an edit stores it (converted back to the cell's data type).
     bool StoreEditedText(int column, int row, LPCWSTR text);
     // A text put in by the find box's Replace: stored and repainted only when an in-cell edit could
-    // have ended with it (the cell not read-only, its mask kept, both OnEditFinishing agreeing).
+    // have ended with it (a cell its type lets be edited, not read-only, its mask kept, both
+    // OnEditStarting and both OnEditFinishing agreeing).
     bool OfferAsEdit(int column, int row, const CString& text);
     // After an edit: the new text may run into the empty cell on the right, which then repaints.
     void RepaintIfTextOverflows(int column, int row, LPCWSTR text, CWnd* editor);

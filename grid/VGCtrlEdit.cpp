@@ -231,16 +231,21 @@ bool CVGCtrl::OfferAsEdit(int column, int row, const CString& text)
         return false;
     CVGCell cell;
     GetEffectiveCell(column, row, &cell);
-    if (cell.HasProperty(VGCELL_READONLY) && cell.ReadReadOnly())
+    if (!TypeOfCell(&cell)->CanEditInCell() || (cell.HasProperty(VGCELL_READONLY) && cell.ReadReadOnly()))
         return false;
     // The masked editor never ends with a text its mask would change.
     CString positions, literals;
-    if (cell.HasProperty(VGCELL_MASK) && VGMask::BuildTemplates(cell.ReadMask(), &positions, &literals) &&
-        VGMask::Conform(text, positions, literals) != text)
+    const bool masked = cell.HasProperty(VGCELL_MASK) && VGMask::BuildTemplates(cell.ReadMask(), &positions, &literals);
+    if (masked && VGMask::Conform(text, positions, literals) != text)
         return false;
+    // The program is asked as for an edit of the cell, with the editor that edit would use.
+    CWnd* editor = masked ? m_pInfo->m_pMaskedEditWindow : m_pInfo->m_pEditWindow;
     CVGDataSource* source = SourceOfColumn(column);
-    if ((source && source->OnEditFinishing(QueryColumnId(column), row, nullptr, text, 0) != 1) ||
-        !OnEditFinishing(column, row, nullptr, text, 0))
+    if ((source && !source->OnEditStarting(QueryColumnId(column), row, &editor)) ||
+        !OnEditStarting(column, row, &editor))
+        return false;
+    if ((source && source->OnEditFinishing(QueryColumnId(column), row, editor, text, 0) != 1) ||
+        !OnEditFinishing(column, row, editor, text, 0))
         return false;
     if (!StoreEditedText(column, row, text))
         return false;

@@ -173,6 +173,15 @@ TEST_F(FindTest, ReplaceLeavesReadOnlyCellsAndOffersEachTextToTheEditChecks)
     EXPECT_EQ(L"pear1", Text(1, 2));
     Ask(L"pear1", sheet->refusedText.c_str(), true, true, psh2);  // the grid's OnEditFinishing refuses
     EXPECT_EQ(L"pear1", Text(1, 2));
+    // A row where the grid's OnEditStarting refuses, and a check box, whose type edits no text.
+    sheet->refusedStartRow = 4;
+    sheet->SetCellTypeIndex(0, 5, 2);
+    sheet->SetCellText(0, 5, L"apple");
+    Ask(L"apple", L"pear", false, true, psh2);
+    sheet->refusedStartRow = InputGrid::kNoRow;
+    sheet->SetCellTypeIndex(0, 5, 0);
+    EXPECT_EQ(L"Apple", Text(3, 4));
+    EXPECT_EQ(L"apple", Text(0, 5));
 }
 
 TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
