@@ -121,7 +121,8 @@ TEST_F(HtmlLayoutTest, ARenderMakesABoundedNumberOfFontsWhateverFacesTheTextName
         last = fonts.Select(style);
         made.insert(last);
     }
-    EXPECT_LE(made.size(), 100u);
+    // The faces' share of the bound, and one font in the base face for all the looks past it.
+    EXPECT_EQ(FontCache::kMaxFonts - FontCache::kBaseFaceFonts + 1, made.size());
     // Past the bound the look keeps all but its face.
     LOGFONTW font = {};
     ASSERT_EQ(static_cast<int>(sizeof font), GetObjectW(last, sizeof font, &font));
