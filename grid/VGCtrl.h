@@ -33,6 +33,7 @@
 
 #include <framework/Framework.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -374,6 +375,12 @@ private:
     // Whether the column and row name a cell of the sheet, heading cells included.
     bool CellExists(int column, int row) const;
     int StepColumnTarget(int code, int* target);
+    // The text stored in the cell as an edit stores it (converted back to the cell's data type).
+    bool StoreEditedText(int column, int row, LPCWSTR text);
+    // A text put in by the find box's Replace: stored and repainted only when an in-cell edit could
+    // have ended with it (a cell its type lets be edited, not read-only, its mask kept, both
+    // OnEditStarting and both OnEditFinishing agreeing).
+    bool OfferAsEdit(int column, int row, const CString& text);
     // After an edit: the new text may run into the empty cell on the right, which then repaints.
     void RepaintIfTextOverflows(int column, int row, LPCWSTR text, CWnd* editor);
     int VisibleColumnOfId(int id) const;
@@ -425,6 +432,12 @@ private:
     CFindReplaceDialog* m_pFindDialog = nullptr;
     int m_findInProgress = 0;
     int m_findAllColumns = 0;
+    // The cells the find box's replacing of m_replacedFind by m_replacedWith (under m_replacedFlags)
+    // has changed, with the text it left in each.
+    std::map<std::pair<int, int>, CString> m_replacedCells;
+    CString m_replacedFind;
+    CString m_replacedWith;
+    int m_replacedFlags = 0;
     // Where the popup menu was opened (its commands report it).
     int m_popupColumn = -1;
     int m_popupRow = -1;

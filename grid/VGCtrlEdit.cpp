@@ -160,22 +160,19 @@ int CVGCtrl::FinishCellEdit(LPCWSTR text, int cancelled, int moveOn, int nextCol
     const int column = m_editColumn;
     const int row = m_editRow;
     CWnd* editor = m_pEditInUse;
+    // The program removed the edited row or column meanwhile: the text has nowhere to go (stored
+    // past the end, it would turn up in the next row added). The edit ends as cancelled, where it is.
+    if (!CellExists(column, row)) {
+        cancelled = 1;
+        moveOn = 0;
+    }
     CVGDataSource* source = SourceOfColumn(column);
     if ((source && source->OnEditFinishing(QueryColumnId(column), row, editor, text, cancelled) != 1) ||
         !OnEditFinishing(column, row, editor, text, cancelled))
         return 0;
 
-    if (!cancelled) {
-        CVGCell stored;
-        GetEffectiveCell(column, row, &stored);
-        const short type = stored.ReadDataType();
-        stored.PutText(text);
-        if (IsConvertedType(type))
-            stored.ConvertDataType(type);
-        // A cell that has gone meanwhile (the counts shrank) keeps the editor open with its text.
-        if (StoreCell(column, row, &stored) != 0)
-            return 0;
-    }
+    if (!cancelled && !StoreEditedText(column, row, text))
+        return 0;
     if (editor && editor->GetSafeHwnd())
         editor->ShowWindow(SW_HIDE);
     if (!cancelled)
@@ -215,6 +212,45 @@ int CVGCtrl::FinishCellEdit(LPCWSTR text, int cancelled, int moveOn, int nextCol
     }
     RepaintCell(column, row);
     return 1;
+}
+
+bool CVGCtrl::StoreEditedText(int column, int row, LPCWSTR text)
+{
+    CVGCell stored;
+    GetEffectiveCell(column, row, &stored);
+    const short type = stored.ReadDataType();
+    stored.PutText(text);
+    if (IsConvertedType(type))
+        stored.ConvertDataType(type);
+    return StoreCell(column, row, &stored) == 0;
+}
+
+bool CVGCtrl::OfferAsEdit(int column, int row, const CString& text)
+{
+    if (!CellExists(column, row))
+        return false;
+    CVGCell cell;
+    GetEffectiveCell(column, row, &cell);
+    if (!TypeOfCell(&cell)->CanEditInCell() || (cell.HasProperty(VGCELL_READONLY) && cell.ReadReadOnly()))
+        return false;
+    // The masked editor never ends with a text its mask would change.
+    CString positions, literals;
+    const bool masked = cell.HasProperty(VGCELL_MASK) && VGMask::BuildTemplates(cell.ReadMask(), &positions, &literals);
+    if (masked && VGMask::Conform(text, positions, literals) != text)
+        return false;
+    // The program is asked as for an edit of the cell, with the editor that edit would use.
+    CWnd* editor = masked ? m_pInfo->m_pMaskedEditWindow : m_pInfo->m_pEditWindow;
+    CVGDataSource* source = SourceOfColumn(column);
+    if ((source && !source->OnEditStarting(QueryColumnId(column), row, &editor)) ||
+        !OnEditStarting(column, row, &editor))
+        return false;
+    if ((source && source->OnEditFinishing(QueryColumnId(column), row, editor, text, 0) != 1) ||
+        !OnEditFinishing(column, row, editor, text, 0))
+        return false;
+    if (!StoreEditedText(column, row, text))
+        return false;
+    RepaintCell(column, row);
+    return true;
 }
 
 void CVGCtrl::RepaintIfTextOverflows(int column, int row, LPCWSTR text, CWnd* editor)
@@ -326,20 +362,33 @@ LRESULT CVGCtrl::OnFindReplace(WPARAM, LPARAM)
     const bool replaceAll = dialog->ReplaceAll() != 0;
     CVGGridInfo& info = *m_pInfo;
 
-    // Replace changes the current cell only when it holds what is sought; otherwise it finds the
-    // next match, as Find Next does.
-    CString replaced;
-    bool replacedCurrent = false;
-    if (dialog->ReplaceCurrent() &&
-        ReplaceFoundParts(GetCellText(info.m_currentColumn, info.m_currentRow), find, replace, flags, &replaced)) {
-        SetCellText(info.m_currentColumn, info.m_currentRow, replaced);
-        RepaintCell(info.m_currentColumn, info.m_currentRow);
-        replacedCurrent = true;
+    // Replace changes the current cell only when it holds what is sought, and then goes on to the
+    // next match, as Find Next does. A cell is changed only as an in-cell edit could change it, and
+    // a text the same replacing put in is never matched again: the replacement may hold what is
+    // sought ("Port" by "Port A").
+    const bool replacing = dialog->ReplaceCurrent() != 0;
+    if (find != m_replacedFind || replace != m_replacedWith || flags != m_replacedFlags) {
+        m_replacedCells.clear();
+        m_replacedFind = find;
+        m_replacedWith = replace;
+        m_replacedFlags = flags;
     }
-    // Replacing a text by itself changes nothing. A replacement that holds the find text is taken
-    // for a new match only once the pass below comes round to it again, which ends the pass.
-    if ((replacedCurrent || replaceAll) && replace == find)
-        return 0;
+    auto justReplaced = [&](int column, int row) {
+        const auto cell = m_replacedCells.find({column, row});
+        return cell != m_replacedCells.end() && cell->second == GetCellText(column, row);
+    };
+    bool changed = false;
+    auto replaceIn = [&](int column, int row) {
+        const CString text = GetCellText(column, row);
+        CString replaced;
+        if (!justReplaced(column, row) && ReplaceFoundParts(text, find, replace, flags, &replaced) &&
+            replaced != text && OfferAsEdit(column, row, replaced)) {
+            m_replacedCells[{column, row}] = GetCellText(column, row);
+            changed = true;
+        }
+    };
+    if (replacing)
+        replaceIn(info.m_currentColumn, info.m_currentRow);
 
     CVGDataSource* source = info.m_pDataSource;
     int column = QueryColumnId(info.m_currentColumn);
@@ -348,19 +397,19 @@ LRESULT CVGCtrl::OnFindReplace(WPARAM, LPARAM)
     // One pass over the sheet: a hit met again ends replace-all.
     std::set<std::pair<int, int>> visited;
     while (source && source->FindNextText(find, &column, &row, flags) == 0) {
-        if (visited.count({column, row}))
+        if (!visited.insert({column, row}).second)
             break;
-        found = true;
         const int visible = VisibleColumnOfId(column);
+        if ((replacing || replaceAll) && justReplaced(visible, row))
+            continue;
+        found = true;
         MoveToCell(visible, row);
         if (!replaceAll)
             break;
-        visited.insert({column, row});
-        if (ReplaceFoundParts(GetCellText(visible, row), find, replace, flags, &replaced)) {
-            SetCellText(visible, row, replaced);
-            RepaintCell(visible, row);
-        }
+        replaceIn(visible, row);
     }
+    // A replacement with no further match is no failure to find.
+    found = found || changed;
     if (!found) {
         ::MessageBoxW(dialog->GetSafeHwnd(), L"Item not found", L"Not Found", MB_OK);
         dialog->SetFocus();

@@ -364,6 +364,7 @@ void CVGCtrl::ReportMove()
     info.m_previousRow = newRow;
     info.m_previousLeftColumn = info.m_leftColumn;
     info.m_previousTopRow = info.m_topRow;
+    m_cellArea.MoveReported();
 
     // Cells that scrolled into view along the edge, and the current cell, are offered to their types.
     CVGCell cell;

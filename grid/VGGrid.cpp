@@ -411,7 +411,14 @@ void CVGGrid::RefreshAfterMove()
     // listed here are drawn now as well. Pixels are never moved while some of them are stale.
     RECT pending;
     const bool waiting = GetUpdateRect(&pending, FALSE) != 0;
-    const bool scrolled = info.m_leftColumn != info.m_previousLeftColumn || info.m_topRow != info.m_previousTopRow;
+    const int shownLeft = m_shownAhead ? m_shownLeftColumn : info.m_previousLeftColumn;
+    const int shownTop = m_shownAhead ? m_shownTopRow : info.m_previousTopRow;
+    const bool scrolled = info.m_leftColumn != shownLeft || info.m_topRow != shownTop;
+    if (scrolled) {
+        m_shownAhead = true;
+        m_shownLeftColumn = info.m_leftColumn;
+        m_shownTopRow = info.m_topRow;
+    }
     if (!PixelCopyAllowed() || (waiting && scrolled)) {
         m_redraw.Clear();
         Invalidate(TRUE);
@@ -421,10 +428,9 @@ void CVGGrid::RefreshAfterMove()
     bool passedColumns = false;
     bool passedRows = false;
     const long long dx =
-        ShiftBetween(info.m_previousLeftColumn, info.m_leftColumn, info.m_cellAreaWidth, &passedColumns,
-                     &VGLayout::ColumnWidth, info);
+        ShiftBetween(shownLeft, info.m_leftColumn, info.m_cellAreaWidth, &passedColumns, &VGLayout::ColumnWidth, info);
     const long long dy =
-        ShiftBetween(info.m_previousTopRow, info.m_topRow, info.m_cellAreaHeight, &passedRows, &VGLayout::RowHeight, info);
+        ShiftBetween(shownTop, info.m_topRow, info.m_cellAreaHeight, &passedRows, &VGLayout::RowHeight, info);
     if (passedColumns || passedRows)
         m_redraw.AddRange(0, 0, info.m_columnCount, info.m_rowCount);
 
@@ -440,11 +446,11 @@ void CVGGrid::RefreshAfterMove()
         if (dx > 0)
             m_redraw.AddRange(info.m_rightColumn, 0, info.m_columnCount, info.m_rowCount);
         else if (dx < 0)
-            m_redraw.AddRange(0, 0, info.m_previousLeftColumn, info.m_rowCount);
+            m_redraw.AddRange(0, 0, shownLeft, info.m_rowCount);
         if (dy > 0)
             m_redraw.AddRange(0, info.m_bottomRow, info.m_columnCount, info.m_rowCount);
         else if (dy < 0)
-            m_redraw.AddRange(0, 0, info.m_columnCount, info.m_previousTopRow);
+            m_redraw.AddRange(0, 0, info.m_columnCount, shownTop);
         if (dx != 0 && dy != 0) {
             // The whole client area moved, frozen parts too: they are drawn again where they belong.
             if (info.m_frozenColumnCount > 0)

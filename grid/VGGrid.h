@@ -29,6 +29,8 @@ public:
     void PaintVisibleCells(CDC* dc);
     // After a change of the current cell, left column or top row.
     void RefreshAfterMove();
+    // The move has been reported (its previous values moved on): the next refresh scrolls from them.
+    void MoveReported() { m_shownAhead = false; }
     void RefreshRange(int startColumn, int startRow, int endColumn, int endRow);
     void RefreshCell(int column, int row);
     void RefreshNow();
@@ -94,4 +96,10 @@ private:
     int m_keyRepeat = 0;
     int m_hasFocus = 0;
     int m_typeHoldsMouse = 0;
+    // A notification of a move that repaints a cell refreshes before the move's previous view moves
+    // on: the pixels already show (m_shownLeftColumn, m_shownTopRow), and every later refresh of
+    // the same move scrolls from there, never twice.
+    bool m_shownAhead = false;
+    int m_shownLeftColumn = 0;
+    int m_shownTopRow = 0;
 };

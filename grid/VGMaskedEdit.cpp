@@ -146,8 +146,7 @@ void CVGMaskedEdit::OnSetFocus(CWnd*)
 
 void CVGMaskedEdit::OnKillFocus(CWnd*)
 {
-    // A deletion inside the text moves what follows onto other rules: the grid gets the text
-    // conformed.
+    // Every change is conformed as it is made; a text a program put in meanwhile is conformed here.
     ConformToMask();
     Default();
     SetLimitText(0);
@@ -165,18 +164,61 @@ LRESULT CVGMaskedEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 PasteConformed();
                 return 0;
             }
+            if (wParam == VK_DELETE)
+                return ConformedChange(message, wParam, lParam);
             break;
-        case WM_CONTEXTMENU: {
-            // The edit control's own menu pastes past this window procedure.
-            const LRESULT result = CVGEditBase::WindowProc(message, wParam, lParam);
-            ConformToMask();
-            return result;
-        }
+        // Backspace and typing over a selection come as characters; the edit control's own menu
+        // pastes, cuts and undoes past this window procedure.
+        case WM_CHAR:
+        case WM_CUT:
+        case WM_CLEAR:
+        case WM_UNDO:
+        case EM_UNDO:
+        case WM_CONTEXTMENU:
+            return ConformedChange(message, wParam, lParam);
         default:
             break;
         }
     }
     return CVGEditBase::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CVGMaskedEdit::ConformedChange(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CString before;
+    GetWindowText(before);
+    int start = 0, end = 0;
+    GetSel(start, end);
+    const LRESULT result = CVGEditBase::WindowProc(message, wParam, lParam);
+    if (!m_hWnd || m_internalChange)
+        return result;
+    CString after;
+    GetWindowText(after);
+    if (after == before)
+        return result;
+    // A deletion moves what follows onto positions of other rules: what is shown is conformed at
+    // once, so that it is what the edit stores. A character typed over a selection is one change
+    // too, undone whole.
+    const CString conformed = VGMask::Conform(after, m_positions, m_literals);
+    if (conformed == after && !(message == WM_CHAR && start != end))
+        return result;
+    int caret = 0;
+    GetSel(start, caret);
+    ReplaceWholeText(before, conformed,
+                     std::min(VGMask::Conform(after.Left(caret), m_positions, m_literals).GetLength(),
+                              conformed.GetLength()));
+    return result;
+}
+
+// Replaces the text as one step that Undo takes back to `before`; SetWindowText alone would empty
+// the undo buffer.
+void CVGMaskedEdit::ReplaceWholeText(const CString& before, const CString& text, int caret)
+{
+    Raised internal(m_internalChange);
+    SetWindowText(before);
+    SetSel(0, -1);
+    ReplaceSel(text, TRUE);
+    SetSel(caret, caret);
 }
 
 void CVGMaskedEdit::PasteConformed()
@@ -205,9 +247,7 @@ void CVGMaskedEdit::PasteConformed()
     const CString head = text.Left(start) + pasted;
     const CString conformed = VGMask::Conform(head + text.Mid(end), m_positions, m_literals);
     const int caret = std::min(VGMask::Conform(head, m_positions, m_literals).GetLength(), conformed.GetLength());
-    Raised internal(m_internalChange);
-    SetWindowText(conformed);
-    SetSel(caret, caret);
+    ReplaceWholeText(text, conformed, caret);
 }
 
 void CVGMaskedEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)

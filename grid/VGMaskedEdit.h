@@ -7,8 +7,9 @@
 // kMaskMarker at literal ones; the literal template holds kMaskMarker at input positions and the
 // literal itself at literal ones. Typing at a literal position types the literal first; a character
 // typed inside the text takes the place of the one at the caret, so that no character moves to a
-// position of another rule. Text set from outside, pasted text and the text an edit ends with are
-// conformed to the mask.
+// position of another rule. Text set from outside, pasted text and every deletion (Backspace,
+// Delete, Cut, Undo, typing over a selection) are conformed to the mask at once, in one step that
+// Undo takes back.
 #pragma once
 
 #include "VGEditBase.h"
@@ -56,6 +57,9 @@ private:
     // Puts the clipboard's text in place of the selection and conforms the whole text, the caret
     // after what the pasted text became.
     void PasteConformed();
+    // Runs a message that may change the text; a text it leaves unconformed is conformed at once.
+    LRESULT ConformedChange(UINT message, WPARAM wParam, LPARAM lParam);
+    void ReplaceWholeText(const CString& before, const CString& text, int caret);
 
     int m_internalChange = 0;
     int m_maskOn = 0;

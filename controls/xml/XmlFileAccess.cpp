@@ -276,10 +276,14 @@ void XmlFileAccess::DetectUtf8(const uint8_t* bytes, bool moreBlocksFollow)
     int sequences = 0;
     bool faultAtEnd = false;
     bool utf8 = XmlUtf::TestUtf8(bytes, operationTextLength_, &sequences, &faultAtEnd);
-    // The count includes the sequence the test failed on.
-    if ((utf8 ? sequences : sequences - 1) > 0)
+    bool passed = utf8 || (faultAtEnd && moreBlocksFollow);
+    // Only a block that passed (a character cut at its end goes back to the file) tells that the
+    // file is UTF-8: in a block that fails, a valid sequence before the fault is as likely two
+    // ANSI characters ("\xC9\x94" in windows-1252, a kanji and a kana in Shift-JIS). The count
+    // includes the cut sequence.
+    if (passed && (utf8 ? sequences : sequences - 1) > 0)
         utf8Decoded_ = true;
-    if (utf8 || (faultAtEnd && moreBlocksFollow)) {
+    if (passed) {
         if (utf8Detected_)
             return;
         encoding_ = L"UTF-8";

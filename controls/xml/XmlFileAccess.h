@@ -80,7 +80,8 @@ private:
     // tested too. While no block has held a multibyte sequence, the first one that fails is read,
     // with the rest of the file, in the ANSI code page instead of losing its characters to "?".
     bool utf8Detected_ = false;
-    // A block held a valid multibyte UTF-8 sequence: the file stays UTF-8 whatever follows.
+    // A block that passed the test held a multibyte sequence: the file stays UTF-8 whatever
+    // follows.
     bool utf8Decoded_ = false;
     bool failed_ = false;
 };

@@ -227,6 +227,7 @@ FontCache::FontCache(HDC dc, const LOGFONTW& base) : dc_(dc), base_(base) {
 
 FontCache::~FontCache() {
     for (auto& entry : fonts_) ::DeleteObject(entry.second);
+    if (fallback_) ::DeleteObject(fallback_);
 }
 
 HFONT FontCache::Select(const Style& style) {
@@ -239,11 +240,29 @@ HFONT FontCache::Select(const Style& style) {
     if (style.strike > 0) font.lfStrikeOut = TRUE;
     const std::wstring face = style.code > 0 ? L"Courier New" : style.face;
     if (!face.empty()) lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
+    // The text may name any number of faces: past their share of the bound, a look keeps the base
+    // face, for which the rest is kept.
+    HFONT chosen = Cached(font, face.empty() ? kMaxFonts : kMaxFonts - kBaseFaceFonts);
+    if (!chosen && !face.empty()) {
+        lstrcpynW(font.lfFaceName, base_.lfFaceName, LF_FACESIZE);
+        chosen = Cached(font, kMaxFonts);
+    }
+    if (!chosen) {
+        if (!fallback_) fallback_ = ::CreateFontIndirectW(&base_);
+        chosen = fallback_ ? fallback_ : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ::SelectObject(dc_, chosen);
+    return chosen;
+}
+
+HFONT FontCache::Cached(const LOGFONTW& font, std::size_t limit) {
     const std::wstring key(reinterpret_cast<const wchar_t*>(&font), sizeof font / sizeof(wchar_t));
-    auto found = fonts_.find(key);
-    if (found == fonts_.end()) found = fonts_.emplace(key, ::CreateFontIndirectW(&font)).first;
-    ::SelectObject(dc_, found->second);
-    return found->second;
+    const auto found = fonts_.find(key);
+    if (found != fonts_.end()) return found->second;
+    if (fonts_.size() >= limit) return nullptr;
+    HFONT made = ::CreateFontIndirectW(&font);
+    if (made) fonts_.emplace(key, made);
+    return made;
 }
 
 std::vector<Line> LayOutMarkup(HDC dc, FontCache& fonts, int width, const Style& start,

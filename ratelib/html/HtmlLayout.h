@@ -6,6 +6,7 @@
 
 #include <framework/String.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,12 +65,23 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
+    // Selects the font of the look into the context. A render makes at most kMaxFonts fonts: a
+    // text naming ever more faces would use up the process's GDI objects. Past the bound a look takes
+    // the base face, and failing that the base font itself.
     HFONT Select(const Style& style);
 
+    static constexpr std::size_t kMaxFonts = 64;
+    // Of them, kept for looks in the base face.
+    static constexpr std::size_t kBaseFaceFonts = 16;
+
 private:
+    // The font made once for the description, or null when `limit` fonts are made or it cannot be made.
+    HFONT Cached(const LOGFONTW& font, std::size_t limit);
+
     HDC dc_;
     LOGFONTW base_;
     std::map<std::wstring, HFONT> fonts_;
+    HFONT fallback_ = nullptr;
 };
 
 // Lays the tokens out into lines no wider than `width`, starting in the look `start`; the target of

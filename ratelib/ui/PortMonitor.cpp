@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "MessagePump.h"
 #include "ui/LangMag.h"
@@ -19,14 +20,29 @@ constexpr DWORD kLookEveryMs = 50;
 // a few milliseconds, so a second is ample.
 constexpr UINT kAnswerWaitMs = 1000;
 
+// The message's data, and the record it points to, in one piece.
+struct SentRequest {
+    COPYDATASTRUCT data;
+    MonitorRequest request;
+};
+
 void SendRequest(HWND monitor, const MonitorRequest& request) {
-    COPYDATASTRUCT data = {};
-    data.dwData = 0;
-    data.cbData = sizeof request;
-    data.lpData = const_cast<MonitorRequest*>(&request);
+    auto sent = std::make_unique<SentRequest>();
+    sent->request = request;
+    sent->data.dwData = 0;
+    sent->data.cbData = sizeof request;
+    sent->data.lpData = &sent->request;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(monitor, &process);
     DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                          kAnswerWaitMs, &answer);
+    if (!::SendMessageTimeoutW(monitor, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&sent->data),
+                               SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnswerWaitMs, &answer) &&
+        process == ::GetCurrentProcessId()) {
+        // A message that timed out stays queued, and a window of this process reads the data where
+        // it lies when its thread gets to it (to another process the data went as a copy made at
+        // the send): this copy is left to it, 52 bytes a timed-out request.
+        sent.release();
+    }
 }
 
 // Waits up to kStartWaitMs for the started monitor's window while the caller's window messages

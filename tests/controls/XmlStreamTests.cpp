@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,48 @@ TEST(XmlFileAccess, ABadByteAfterRealUtf8IsReplacedAndLogged)
     EXPECT_NE(file.ResultText().find(L"<invalid_utf8 encoding=\"UTF-8\"/>"), std::wstring::npos) << file.ResultText();
     file.CloseFile();
     DeleteFileW(path.c_str());
+}
+
+// A file in the ANSI code page whose first block holds a valid UTF-8 sequence before its first
+// fault is ANSI text all the same: a level-2 kanji followed by a kana in Shift-JIS, "\xC9\x94"
+// in windows-1252. Read without an encoding and saved back in the ANSI code page, the file comes
+// back byte for byte. The entry xml_document_tests_cp932 runs this case where the system's ANSI
+// code page is 932 (BREVIX_ANSI_CODE_PAGE names it); every byte is a character of 1252.
+TEST(XmlFileAccess, AnsiFileSurvivesAReadAndASaveByteForByte)
+{
+    if (const char* wanted = std::getenv("BREVIX_ANSI_CODE_PAGE"))
+        ASSERT_EQ(static_cast<UINT>(std::atoi(wanted)), GetACP());
+    const std::string filler(6000, ' ');
+    const std::pair<UINT, std::string> files[] = {
+        {932, "<a>\xE8\x9E\x82\xA0\x88\x9F\x82\xA2</a>" + filler + "<b>\x8A\xBF\x8E\x9A</b>"},
+        {1252, "<a>\xC9\x94 en t\xEAte</a>" + filler + "<b>caf\xE9</b>"},
+    };
+    std::wstring path = xmltest::TempPath(L"ansi.xml");
+    std::wstring copy = xmltest::TempPath(L"ansi-copy.xml");
+    std::wstring ansi = L"cp" + std::to_wstring(GetACP());
+    int read = 0;
+    for (const auto& [codePage, bytes] : files) {
+        if (GetACP() != codePage && GetACP() != 1252)
+            continue;
+        ++read;
+        xmltest::WriteBytes(path, bytes);
+        std::wstring expected(bytes.size(), L'\0');
+        expected.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &expected[0],
+                                            static_cast<int>(expected.size())));
+        XmlDocument reader;
+        ASSERT_TRUE(reader.OpenRead(path.c_str()));
+        EXPECT_TRUE(reader.Text() == expected) << reader.FileResultText();
+        EXPECT_EQ(reader.FileEncoding(), L"");
+        reader.Close();
+
+        XmlDocument writer(reader.Text().c_str());
+        ASSERT_TRUE(writer.OpenWrite(copy.c_str(), ansi.c_str()));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_TRUE(xmltest::ReadBytes(copy) == bytes) << ansi;
+    }
+    EXPECT_LT(0, read) << ansi;
+    DeleteFileW(path.c_str());
+    DeleteFileW(copy.c_str());
 }
 
 // A block whose end no split of its last bytes confirms ("\u65e5\u672c" gives only two

@@ -274,17 +274,6 @@ TEST_F(GridInputTest, AMaskedCellUsesTheMaskedEditorAndItsRules)
     EXPECT_EQ(L"(555) 12", std::wstring(grid.GetCellText(1, 1)));
 }
 
-TEST_F(GridInputTest, AFullMaskRefusesOneMoreCharacter)
-{
-    Fill(2, 2);
-    CVGCell cell;
-    cell.PutMask(L"\\A00");
-    grid.StoreCell(0, 1, &cell);
-    grid.StartCellEdit(0, 1, 0);
-    TypeText(nullptr, L"123");
-    EXPECT_EQ(L"A12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-}
-
 TEST_F(GridInputTest, TheApplicationMayRefuseToStartAnEdit)
 {
     class Refusing : public InputGrid {
@@ -339,40 +328,52 @@ class MaskPasteTest : public GridInputTest, public ::testing::WithParamInterface
 
 }  // namespace
 
-TEST_P(MaskPasteTest, PastedTextIsConformedToTheMask)
+TEST_P(MaskPasteTest, PastedTextIsConformedToTheMaskAndCanBeUndone)
 {
     Fill(2, 2);
     CVGCell cell;
     cell.PutMask(L"(000) 000");
     grid.StoreCell(1, 1, &cell);
-    grid.SetCellText(1, 1, L"");
     PutOnClipboard(L"ab12c3-45");
-    ASSERT_EQ(0, grid.StartCellEdit(1, 1, 0));
     const HWND masked = grid.MaskedEditor().GetSafeHwnd();
-    ASSERT_EQ(masked, ::GetFocus());
-    switch (GetParam().by) {
-    case PasteBy::CtrlV: PressKey(nullptr, 'V', {true}); break;
-    case PasteBy::ShiftInsert: PressKey(nullptr, VK_INSERT, {false, true}); break;
-    case PasteBy::ContextMenu: {
-        // The edit box's own menu: P picks Paste once the menu's loop runs.
-        ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-            ::KillTimer(nullptr, id);
-            INPUT keys[2] = {};
-            keys[0].type = keys[1].type = INPUT_KEYBOARD;
-            keys[0].ki.wVk = keys[1].ki.wVk = 'P';
-            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-            ::SendInput(2, keys, sizeof(INPUT));
-        });
-        RECT rect;
-        ::GetWindowRect(masked, &rect);
-        ::SendMessageW(masked, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(masked), MAKELPARAM(rect.left + 4, rect.top + 4));
-        support::gui::PumpPending();
-        break;
+    auto paste = [&] {
+        switch (GetParam().by) {
+        case PasteBy::CtrlV: PressKey(nullptr, 'V', {true}); break;
+        case PasteBy::ShiftInsert: PressKey(nullptr, VK_INSERT, {false, true}); break;
+        case PasteBy::ContextMenu: {
+            // The edit box's own menu: P picks Paste once the menu's loop runs.
+            ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+                ::KillTimer(nullptr, id);
+                INPUT keys[2] = {};
+                keys[0].type = keys[1].type = INPUT_KEYBOARD;
+                keys[0].ki.wVk = keys[1].ki.wVk = 'P';
+                keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+                ::SendInput(2, keys, sizeof(INPUT));
+            });
+            RECT rect;
+            ::GetWindowRect(masked, &rect);
+            ::SendMessageW(masked, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(masked),
+                           MAKELPARAM(rect.left + 4, rect.top + 4));
+            support::gui::PumpPending();
+            break;
+        }
+        }
+    };
+    // Into an empty cell, and over a filled one, whose whole text an edit starts with selected.
+    for (const std::wstring before : {L"", L"(999) 888"}) {
+        grid.SetCellText(1, 1, before.c_str());
+        ASSERT_EQ(0, grid.StartCellEdit(1, 1, 0));
+        ASSERT_EQ(masked, ::GetFocus());
+        paste();
+        EXPECT_EQ(L"(123) 45", WindowText(masked));
+        PressKey(nullptr, 'Z', {true});
+        EXPECT_EQ(before, WindowText(masked));
+        ::SendMessageW(masked, EM_SETSEL, 0, -1);
+        paste();
+        PressKey(nullptr, VK_RETURN);
+        PressKey(nullptr, VK_ESCAPE);  // the edit that goes on in the next row
+        EXPECT_EQ(L"(123) 45", std::wstring(grid.GetCellText(1, 1)));
     }
-    }
-    EXPECT_EQ(L"(123) 45", WindowText(masked));
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"(123) 45", std::wstring(grid.GetCellText(1, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MaskPasteTest,
@@ -392,36 +393,56 @@ void StoreMasked(CVGCtrl& grid, int column, int row, LPCWSTR mask, LPCWSTR text)
     grid.StoreCell(column, row, &cell);
 }
 
+
+struct MaskedChangeCase {
+    std::string name;
+    LPCWSTR mask;
+    LPCWSTR text;
+    void (*keys)();  // from the start of the text
+    LPCWSTR shown;
+};
+
+class MaskedChangeTest : public GridInputTest, public ::testing::WithParamInterface<MaskedChangeCase> {};
+
+void Right(Modifiers modifiers = {}) { PressKey(nullptr, VK_RIGHT, modifiers); }
+
 }  // namespace
 
-TEST_F(GridInputTest, ACharacterTypedInsideAMaskedTextTakesThePlaceOfTheOneAtTheCaret)
+// What each change shows is what the edit stores: a character typed inside the text takes the
+// place of the one at the caret, and what follows a deletion moves onto positions of other rules
+// and is conformed at once.
+TEST_P(MaskedChangeTest, ShowsWhatTheEditStores)
 {
     Fill(2, 2);
-    StoreMasked(grid, 0, 1, L"LL00", L"ab1");
-    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));
-    PressKey(nullptr, VK_HOME);
-    PressKey(nullptr, VK_RIGHT);
-    TypeText(nullptr, L"c");  // a letter where the b stood: the b does not move onto a digit's place
-    EXPECT_EQ(L"ac1", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    TypeText(nullptr, L"7");  // and a digit takes the place of the 1
-    EXPECT_EQ(L"ac7", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"ac7", std::wstring(grid.GetCellText(0, 1)));
-}
-
-TEST_F(GridInputTest, AMaskedTextIsConformedBeforeItIsStored)
-{
-    Fill(2, 2);
-    StoreMasked(grid, 0, 0, L"00-00", L"12-34");
+    StoreMasked(grid, 0, 0, GetParam().mask, GetParam().text);
     ASSERT_EQ(0, grid.StartCellEdit(0, 0, 0));
     PressKey(nullptr, VK_HOME);
-    PressKey(nullptr, VK_DELETE);  // the rest moves one to the left, the hyphen onto a digit's place
-    EXPECT_EQ(L"2-34", WindowText(grid.MaskedEditor().GetSafeHwnd()));
+    GetParam().keys();
+    EXPECT_EQ(GetParam().shown, WindowText(grid.MaskedEditor().GetSafeHwnd()));
     PressKey(nullptr, VK_RETURN);
-    ASSERT_FALSE(grid.finishes.empty());
-    EXPECT_EQ(L"23-4", grid.finishes.back().text);
-    EXPECT_EQ(L"23-4", std::wstring(grid.GetCellText(0, 0)));
+    PressKey(nullptr, VK_ESCAPE);
+    EXPECT_EQ(GetParam().shown, std::wstring(grid.GetCellText(0, 0)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MaskedChangeTest,
+    ::testing::Values(
+        MaskedChangeCase{"TypingInside", L"LL00", L"ab1", [] { Right(), TypeText(nullptr, L"c7"); }, L"ac7"},
+        MaskedChangeCase{"AFullMaskRefusesMore", L"\\A00", L"", [] { TypeText(nullptr, L"123"); }, L"A12"},
+        MaskedChangeCase{"PasteWithoutText", L"LL00", L"ab12", [] {
+                             PutPictureOnClipboard();
+                             PressKey(nullptr, VK_END, {false, true});
+                             PressKey(nullptr, 'V', {true});
+                             PressKey(nullptr, VK_INSERT, {false, true});
+                         }, L"ab12"},
+        MaskedChangeCase{"Backspace", L"LL00", L"ab12", [] { Right(), Right(), PressKey(nullptr, VK_BACK); }, L"a"},
+        MaskedChangeCase{"Delete", L"00-00", L"12-34", [] { PressKey(nullptr, VK_DELETE); }, L"23-4"},
+        MaskedChangeCase{"Cut", L"00-00", L"12-34", [] { Right({false, true}), PressKey(nullptr, 'X', {true}); }, L"23-4"},
+        MaskedChangeCase{"TypingOverASelection", L"LL00", L"ab12",
+                         [] { Right({false, true}), Right({false, true}), TypeText(nullptr, L"c"); }, L"c"},
+        MaskedChangeCase{"UndoOfADelete", L"00-00", L"12-34",
+                         [] { PressKey(nullptr, VK_DELETE), PressKey(nullptr, 'Z', {true}); }, L"12-34"}),
+    CaseName());
 
 TEST_F(GridInputTest, ACellPastTheLastIsRefusedForMovesAndEdits)
 {
@@ -518,32 +539,21 @@ TEST_F(GridInputTest, ACharacterTypedOverASelectionTakesOnlyItsPlace)
     EXPECT_EQ(L"ac12", std::wstring(grid.GetCellText(0, 1)));
 }
 
-TEST_F(GridInputTest, PastingWithoutTextOnTheClipboardLeavesTheMaskedTextAlone)
+TEST_F(GridInputTest, AnEditWhoseRowWentMeanwhileEndsAndStoresNothing)
 {
-    Fill(2, 2);
-    StoreMasked(grid, 0, 1, L"LL00", L"ab12");
-    PutPictureOnClipboard();
-    ASSERT_EQ(0, grid.StartCellEdit(0, 1, 0));  // the whole text selected
-    PressKey(nullptr, 'V', {true});
-    PressKey(nullptr, VK_INSERT, {false, true});
-    EXPECT_EQ(L"ab12", WindowText(grid.MaskedEditor().GetSafeHwnd()));
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_EQ(L"ab12", std::wstring(grid.GetCellText(0, 1)));
-}
-
-TEST_F(GridInputTest, AnEditWhoseCellWentMeanwhileStaysOpenWithItsText)
-{
-    Fill(3, 5);
-    grid.MoveToCell(1, 3);
-    ASSERT_EQ(0, grid.EditCurrentCell());
-    TypeText(nullptr, L"kept");
-    grid.SetRowCount(2, 1);  // the program drops the edited row
-    PressKey(nullptr, VK_RETURN);
-    EXPECT_TRUE(grid.IsEditing());
-    EXPECT_TRUE(::IsWindowVisible(Editor()));
-    EXPECT_EQ(L"kept", WindowText(Editor()));
-    PressKey(nullptr, VK_ESCAPE);  // and it may still be cancelled
-    EXPECT_FALSE(grid.IsEditing());
+    // The program drops the rows down to the edited one, and below it, then adds them again.
+    for (int count : {3, 2}) {
+        Fill(3, 5);
+        grid.MoveToCell(1, 3);
+        ASSERT_EQ(0, grid.EditCurrentCell());
+        TypeText(nullptr, L"lost");
+        grid.SetRowCount(count, 1);
+        PressKey(nullptr, VK_RETURN);
+        EXPECT_FALSE(grid.IsEditing()) << count;
+        EXPECT_FALSE(::IsWindowVisible(Editor())) << count;
+        grid.SetRowCount(5, 1);
+        EXPECT_EQ(L"1,3", std::wstring(grid.GetCellText(1, 3))) << count;
+    }
 }
 
 TEST_F(GridInputTest, ACellBeforeTheFirstHeadingIsRefusedAndTheSelectionKept)

@@ -54,6 +54,10 @@ protected:
     void SetUp() override
     {
         GridInputTest::SetUp();
+        FillSheet();
+    }
+    void FillSheet()
+    {
         sheet->SetColumnCount(4, 0);
         sheet->SetRowCount(6, 0);
         for (int r = 0; r < 6; ++r) {
@@ -97,35 +101,28 @@ TEST_F(FindTest, FindNextVisitsEachMatchingCellInTurn)
     EXPECT_EQ(std::make_pair(0, 5), Current());
 }
 
-TEST_F(FindTest, ReplaceChangesTheCurrentCellAndGoesOnToTheNextMatch)
+TEST_F(FindTest, ReplaceAllChangesEveryWholeMatchOnce)
+{
+    for (LPCWSTR replace : {L"pear", L"APPLE"}) {  // returns: one pass over the sheet
+        FillSheet();
+        Ask(L"apple", replace, false, true, psh2);
+        EXPECT_EQ(replace, Text(1, 2));
+        EXPECT_EQ(replace, Text(3, 4));
+        EXPECT_EQ(L"pineapple", Text(0, 5));
+        EXPECT_EQ(std::make_pair(3, 4), Current());  // the last match changed
+    }
+}
+
+TEST_F(FindTest, ReplacingByTheSameTextChangesOnlyTheLetterCaseAndMovesOn)
 {
     sheet->MoveToCell(1, 2);
-    Ask(L"apple", L"pear", false, true, psh1);
-    EXPECT_EQ(L"pear", Text(1, 2));
+    Ask(L"apple", L"apple", false, true, psh1);  // the cell holds the text already: on to the next
     EXPECT_EQ(std::make_pair(3, 4), Current());
-}
-
-TEST_F(FindTest, ReplaceAllReplacesEveryMatch)
-{
-    Ask(L"apple", L"pear", false, true, psh2);
-    EXPECT_EQ(L"pear", Text(1, 2));
-    EXPECT_EQ(L"pear", Text(3, 4));
-    EXPECT_EQ(L"pineapple", Text(0, 5));
-}
-
-TEST_F(FindTest, ReplaceAllChangesTheLetterCaseOfEachMatchOnce)
-{
-    Ask(L"apple", L"APPLE", false, true, psh2);  // returns: one pass over the sheet
-    EXPECT_EQ(L"APPLE", Text(1, 2));
-    EXPECT_EQ(L"APPLE", Text(3, 4));
-    EXPECT_EQ(L"pineapple", Text(0, 5));
-    EXPECT_EQ(std::make_pair(3, 4), Current());  // the last match changed
-}
-
-TEST_F(FindTest, ReplacingByTheSameTextEndsAtOnce)
-{
-    Ask(L"apple", L"apple", false, true, psh2);
-    EXPECT_EQ(std::make_pair(0, 0), Current());
+    sheet->SetCellText(2, 3, L"APPLE");
+    Ask(L"apple", L"apple", false, true, psh2);  // returns: one pass over the sheet
+    EXPECT_EQ(L"apple", Text(2, 3));
+    EXPECT_EQ(L"apple", Text(3, 4));
+    EXPECT_EQ(L"apple", Text(1, 2));
 }
 
 TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
@@ -144,6 +141,49 @@ TEST_F(FindTest, ReplaceAllByATextHoldingThePartFoundChangesEachMatchOnce)
     EXPECT_EQ(2, changed);
 }
 
+TEST_F(FindTest, ReplaceNeverMatchesInsideTheTextItPutIn)
+{
+    sheet->SetCellText(2, 1, L"Port");
+    sheet->SetCellText(0, 3, L"Port B");
+    sheet->MoveToCell(2, 1);
+    Ask(L"Port", L"Port A", true, false, psh1);
+    EXPECT_EQ(std::make_pair(0, 3), Current());
+    Ask(L"Port", L"Port A", true, false, psh1);  // the only matches left are in texts it put in
+    EXPECT_EQ(L"Port A", Text(2, 1));
+    EXPECT_EQ(L"Port A B", Text(0, 3));
+    EXPECT_EQ(std::make_pair(0, 3), Current());
+}
+
+TEST_F(FindTest, ReplaceLeavesReadOnlyCellsAndOffersEachTextToTheEditChecks)
+{
+    sheet->SetRowCount(8, 0);  // cells of their own, out of the other cases' sheet
+    CVGCell locked, masked;
+    locked.PutReadOnly(1);
+    masked.PutMask(L"LLLLL");
+    for (CVGCell* cell : {&locked, &masked})
+        cell->PutText(L"apple");
+    sheet->StoreCell(1, 6, &locked);
+    sheet->StoreCell(2, 7, &masked);
+    sheet->MoveToCell(1, 6);
+    Ask(L"apple", L"pear1", true, true, psh1);  // read-only: on to the next match
+    EXPECT_EQ(std::make_pair(2, 7), Current());
+    Ask(L"apple", L"pear1", true, true, psh2);
+    EXPECT_EQ(L"apple", Text(1, 6));
+    EXPECT_EQ(L"apple", Text(2, 7));  // the mask refuses the digit
+    EXPECT_EQ(L"pear1", Text(1, 2));
+    Ask(L"pear1", sheet->refusedText.c_str(), true, true, psh2);  // the grid's OnEditFinishing refuses
+    EXPECT_EQ(L"pear1", Text(1, 2));
+    // A row where the grid's OnEditStarting refuses, and a check box, whose type edits no text.
+    sheet->refusedStartRow = 4;
+    sheet->SetCellTypeIndex(0, 5, 2);
+    sheet->SetCellText(0, 5, L"apple");
+    Ask(L"apple", L"pear", false, true, psh2);
+    sheet->refusedStartRow = InputGrid::kNoRow;
+    sheet->SetCellTypeIndex(0, 5, 0);
+    EXPECT_EQ(L"Apple", Text(3, 4));
+    EXPECT_EQ(L"apple", Text(0, 5));
+}
+
 TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
 {
     sheet->MoveToCell(2, 2);
@@ -151,20 +191,12 @@ TEST_F(FindTest, ReplaceOnACellWithoutTheTextLeavesItAndFindsTheNextMatch)
     EXPECT_EQ(L"-", Text(2, 2));
     EXPECT_EQ(L"apple", Text(1, 2));
     EXPECT_EQ(std::make_pair(3, 4), Current());
-    Ask(L"apple", L"pear", false, true, psh1);  // now on a match: replaced
+    Ask(L"apple", L"pear", false, true, psh1);  // now on a match: replaced, and on to the next
     EXPECT_EQ(L"pear", Text(3, 4));
+    EXPECT_EQ(std::make_pair(1, 2), Current());
     sheet->MoveToCell(0, 5);  // "pineapple" is no whole-cell match
     Ask(L"apple", L"pear", false, true, psh1);
     EXPECT_EQ(L"pineapple", Text(0, 5));
-}
-
-TEST_F(FindTest, ReplaceByTheFindTextItselfOnACellWithoutItFindsTheNextMatch)
-{
-    sheet->MoveToCell(2, 2);
-    Ask(L"apple", L"apple", false, true, psh1);
-    EXPECT_EQ(L"-", Text(2, 2));
-    EXPECT_EQ(std::make_pair(3, 4), Current());
-    EXPECT_EQ(L"Apple", Text(3, 4));
 }
 
 TEST_F(FindTest, ReplaceChangesOnlyThePartFoundInTheLetterCaseAsked)

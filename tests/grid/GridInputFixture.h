@@ -16,6 +16,8 @@ public:
     };
     std::vector<Finish> finishes;
     std::wstring refusedText = L"refused";  // a finish with this text keeps the editor open
+    static constexpr int kNoRow = -1000;
+    int refusedStartRow = kNoRow;           // no edit starts in this row
     int editKeys = 0;
     // Cell-type messages: "type message parameter" (texts for the drop list's string messages).
     std::vector<std::string> typeMessages;
@@ -28,6 +30,7 @@ public:
         finishes.push_back({text ? text : L"", cancelled});
         return refusedText == (text ? text : L"") && !cancelled ? 0 : 1;
     }
+    int OnEditStarting(int, int row, CWnd**) override { return row != refusedStartRow; }
     int OnEditKey(int, int, CWnd*, UINT*) override
     {
         ++editKeys;

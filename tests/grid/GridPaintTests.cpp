@@ -106,23 +106,7 @@ TEST_F(GridWindowTest, AScrolledRepaintEqualsAFullRepaint)
     for (int top : {1, 4, 3, 30, 29}) {
         grid.SetFirstVisibleRow(top);
         grid.SetFirstVisibleColumn(top % 3);
-        const auto scrolled = Capture(grid);
-        grid.Invalidate(FALSE);
-        ::RedrawWindow(grid.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        const auto full = Capture(grid);
-        ASSERT_EQ(full.pixels.size(), scrolled.pixels.size());
-        int differing = 0, firstX = -1, firstY = -1;
-        for (size_t i = 0; i < full.pixels.size(); ++i) {
-            if (full.pixels[i] != scrolled.pixels[i] && differing++ == 0) {
-                firstX = static_cast<int>(i % full.width);
-                firstY = static_cast<int>(i / full.width);
-            }
-        }
-        if (differing) {
-            support::gui::SavePng(full, support::gui::PicturePath(L"grid-scroll-full"));
-            support::gui::SavePng(scrolled, support::gui::PicturePath(L"grid-scroll-copied"));
-        }
-        EXPECT_EQ(0, differing) << "top row " << top << " first at " << firstX << "," << firstY;
+        EXPECT_EQ(0, DiffersFromFullRepaint(grid, L"grid-scroll")) << "top row " << top;
     }
 }
 
@@ -161,6 +145,41 @@ TEST_F(GridWindowTest, TheHeadingsAndCellsFollowAScrollWhileAPartOfThemWaits)
     support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_HOME, {true});  // back to the first row
     ASSERT_EQ(0, grid.QueryTopRow());
     EXPECT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-cells-scrolled-while-waiting"));
+}
+
+namespace {
+
+// A program that repaints from the notifications of a move, before the move's own refresh.
+class RepaintingGrid : public RecordingGrid {
+public:
+    void OnRowChanged(int, int row) override { RepaintRange(0, row, 2, row); }
+    void OnCellChanged(int, int column, int, int row) override { RepaintCell(column, row); }
+    void OnTopRowChanged(int, int row) override { RepaintCell(1, row); }
+    void OnLeftColumnChanged(int, int column) override { RepaintRange(column, 0, column, 3); }
+    void OnViewScrolled(int, int, int) override { RepaintCell(QueryCurrentColumn(), QueryCurrentRow()); }
+};
+
+class RepaintingGridTest : public GridTestOn<RepaintingGrid> {};
+
+}  // namespace
+
+TEST_F(RepaintingGridTest, HooksThatRepaintDuringAMoveLeaveWhatAFullRepaintShows)
+{
+    Fill(12, 60);
+    grid.CellArea().SetFocus();
+    grid.MoveToCell(0, 0);
+    Capture(grid);
+    // Down and Right on past the last row and column in view, until the view has moved three steps.
+    for (int step = 0; step < 40 && grid.QueryTopRow() < 3; ++step) {
+        support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_DOWN);
+        ASSERT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-hooks-repaint-down")) << "row " << step + 1;
+    }
+    for (int step = 0; step < 20 && grid.QueryLeftColumn() < 3; ++step) {
+        support::gui::PressKey(grid.CellArea().GetSafeHwnd(), VK_RIGHT);
+        ASSERT_EQ(0, DiffersFromFullRepaint(grid.CellArea(), L"grid-hooks-repaint-right")) << "column " << step + 1;
+    }
+    EXPECT_EQ(3, grid.QueryTopRow());
+    EXPECT_EQ(3, grid.QueryLeftColumn());
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "html/HtmlLayout.h"
 #include "html/HtmlMarkup.h"
 
@@ -106,6 +108,27 @@ TEST_F(HtmlLayoutTest, LinksNumberTheirTargetsAndNestedOnesKeepTheOuter) {
     std::vector<int> links;
     for (const Piece& piece : lines[0].pieces) links.push_back(piece.style.link);
     EXPECT_EQ(links, (std::vector<int>{0, -1, 1}));
+}
+
+TEST_F(HtmlLayoutTest, ARenderMakesABoundedNumberOfFontsWhateverFacesTheTextNames) {
+    FontCache fonts(dc_, base_);
+    std::set<HFONT> made;
+    HFONT last = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        Style style;
+        style.bold = 1;
+        style.face = L"Face " + std::to_wstring(i);
+        last = fonts.Select(style);
+        made.insert(last);
+    }
+    // The faces' share of the bound, and one font in the base face for all the looks past it.
+    EXPECT_EQ(FontCache::kMaxFonts - FontCache::kBaseFaceFonts + 1, made.size());
+    // Past the bound the look keeps all but its face.
+    LOGFONTW font = {};
+    ASSERT_EQ(static_cast<int>(sizeof font), GetObjectW(last, sizeof font, &font));
+    EXPECT_EQ(FW_BOLD, font.lfWeight);
+    EXPECT_STREQ(base_.lfFaceName, font.lfFaceName);
+    EXPECT_EQ(last, GetCurrentObject(dc_, OBJ_FONT));
 }
 
 }  // namespace

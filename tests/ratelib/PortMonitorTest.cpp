@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -205,6 +206,47 @@ TEST_F(PortMonitorLauncher, WaitsForAMonitorThatNeverComesWithoutSpinning) {
     EXPECT_GE(elapsed, 490u);
     EXPECT_LT(withWait - withoutWait, 60.0) << "half a second of waiting took " << withWait << " ms of processor time";
     EXPECT_TRUE(LogLines().empty());
+}
+
+// 0: the request is on its way; 1: the caller's stack below this point is overwritten; 2: read.
+std::atomic<int> monitorStage{0};
+
+// Writes over the stack the finished call used and holds it so while the monitor reads.
+__attribute__((noinline)) void OverwriteStackWhileTheMonitorReads() {
+    volatile char bytes[16384];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = 0;
+    monitorStage = 1;
+    support::Eventually([] { return monitorStage == 2; });
+}
+
+// A monitor window of this very process whose thread takes longer over the request than the call
+// waits for it: the record it reads after the call has returned is still the one sent.
+TEST_F(PortMonitorLauncher, ARequestToAWindowOfTheCallersOwnProcessOutlivesTheCall) {
+    static std::string received;
+    WNDCLASSW type = {};
+    type.lpszClassName = L"OwnPortStatusList";
+    type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_COPYDATA) return DefWindowProcW(window, message, wParam, lParam);
+        support::Eventually([] { return monitorStage == 1; });
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data->cbData == 28 && !IsBadReadPtr(data->lpData, 28)) received.assign(static_cast<char*>(data->lpData), 28);
+        monitorStage = 2;
+        PostQuitMessage(0);
+        return 1;
+    };
+    RegisterClassW(&type);
+    HWND window = CreateWindowW(type.lpszClassName, L"Port Status List", 0, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr);
+    monitorStage = 0;
+    std::thread caller([monitor = GetCurrentThreadId()] {
+        Ostrel_InvokeVelmora("eth5", 9);
+        OverwriteStackWhileTheMonitorReads();
+        if (monitorStage != 2) PostThreadMessageW(monitor, WM_QUIT, 0, 0);  // the request never came
+    });
+    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0) > 0;) DispatchMessageW(&msg);
+    caller.join();
+    DestroyWindow(window);
+    UnregisterClassW(type.lpszClassName, nullptr);
+    EXPECT_EQ(received, std::string("\x01\0\0\0eth5", 8) + std::string(16, '\0') + std::string("\x09\0\0\0", 4));
 }
 
 }  // namespace
