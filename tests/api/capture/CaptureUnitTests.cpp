@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,6 +427,7 @@ TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheByt
     EXPECT_EQ(records[1].length, 2000u);
     EXPECT_EQ(records[1].header0, 900u);
     for (uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 9)) << i;
+    EXPECT_LT(_msize(records[1].data), 2100u) << "a block for bytes that never came";
     EXPECT_EQ(records[2].length, 40u);  // fewer bytes than the wire length arrived
     EXPECT_EQ(records[2].port, 1u);
     for (auto& record : records) std::free(record.data), record.data = nullptr;
@@ -509,6 +511,32 @@ TEST(BlockAssemblyTest, AJumboFrameWhoseLastChunkWasLostEndsWhenTheNextFramesByt
     ASSERT_EQ(records[1].length, 5000u);
     for (uint32_t i = 0; i < 4000; ++i) ASSERT_EQ(records[0].data[i], uint8_t(i)) << i;
     for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(100 + i)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// Two jumbo frames of 9000 bytes back to back (chunks of 2000, 2000, 2000, 2000, 1000), the first's
+// second chunk lost: the next frame's first chunk would fill exactly the room the loss left, yet the
+// first frame ended with its short last chunk, and the second is whole.
+TEST(BlockAssemblyTest, AJumboFrameWithAMiddleChunkLostNeverGluesTheNextFrameOfItsLength) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        for (uint32_t chunk = 0; chunk < 5; ++chunk) {
+            if (frame == 0 && chunk == 1) continue;
+            assembly.Take(Wrapped(0, 1000 + 5 * frame + chunk, 9000, chunk < 4 ? 2000 : 1000,
+                                  uint8_t(chunk * 2000 + frame * 50)),
+                          0, 1, false, records);
+        }
+    }
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header0, 1000u);
+    EXPECT_EQ(records[0].wireLength, 9000u);
+    EXPECT_EQ(records[0].length, 7000u);
+    EXPECT_EQ(records[0].data[2000], uint8_t(4000)) << "the third chunk follows the first";
+    EXPECT_EQ(records[1].header0, 1005u);
+    ASSERT_EQ(records[1].length, 9000u);
+    for (uint32_t i = 0; i < 9000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 50)) << i;
     for (auto& record : records) std::free(record.data), record.data = nullptr;
 }
 
