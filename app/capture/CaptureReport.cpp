@@ -359,7 +359,7 @@ void CCaptureReport::CellText(int row, int column, wchar_t* text, int capacity) 
     case 0: cell = std::to_string(frame.number); break;
     case 1: cell = HexOf(frame.bytes, 0, 6); break;
     case 2: cell = HexOf(frame.bytes, 6, 6); break;
-    case 3: cell = std::to_string(frame.length); break;
+    case 3: cell = capture::FrameLengthText(frame.length, frame.wireLength); break;
     case 4: cell = HexOf(frame.bytes, 12, 2); break;
     // The bytes that fit, each with its space after it.
     case 5: cell = capture::FrameHexText(frame.bytes.data(), std::min(frame.bytes.size(), static_cast<size_t>(capacity) / 3 + 1)); break;

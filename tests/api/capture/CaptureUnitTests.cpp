@@ -415,6 +415,7 @@ TEST_F(SharedStoreTest, AFrameOneVectorLacksLeavesTheRestShared) {
 TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheBytesThatCame) {
     capi::BlockAssembly assembly(false);
     std::vector<BrevixC_PKTCAP_Content_S> records;
+    records.reserve(3);  // no copy of a record as the vector grows: the records as made
     assembly.Take(Wrapped(0, 100, 64, 68), 0, 1, false, records);  // the tester sends 4 padding bytes
     assembly.Take(Wrapped(0, 900, 2100, 2000, 9), 0, 1, false, records);
     assembly.Take(Wrapped(1, 2000, 70, 40), 1, 1, false, records);

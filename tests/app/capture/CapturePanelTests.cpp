@@ -551,7 +551,8 @@ TEST_F(CapturePanelTest, StopCaptureLeavesTheFocusOnItsPageWhereKeysPressNothing
 }
 
 // Without jumbo capture the tester sends a long frame's first 2,000 bytes: a row of its own, between
-// the frames before and after it, numbered without a gap, whose tree gives its length on the wire.
+// the frames before and after it, numbered without a gap, whose Length cell and tree give its length
+// on the wire with the bytes captured.
 TEST_F(CapturePanelTest, AFrameTheTesterCutShortIsARowOfItsBytesWithItsWireLength) {
     OnCapturePage(0, [this](CVorel_TAP_Test3Dlg&, CCaptureReport& panel) {
         const std::vector<sim::Bytes> around = Frames(0, 2);
@@ -576,7 +577,7 @@ TEST_F(CapturePanelTest, AFrameTheTesterCutShortIsARowOfItsBytesWithItsWireLengt
         ASSERT_GT(after, before);
         int cut = -1;
         for (int row = before + 1; row < after; ++row) {
-            if (Cell(panel.captureList, row, 3) == L"2000") cut = row;
+            if (Cell(panel.captureList, row, 3) == L"3000, 2000 captured") cut = row;
             else EXPECT_TRUE(IsPartnerFrame(BytesOf(Cell(panel.captureList, row, 5)), 0)) << "row " << row;
         }
         ASSERT_GE(cut, 0) << "the long frame's row";
