@@ -202,15 +202,16 @@ bool GoesOn(const ChunkedFrame& frame, const WrapFields& fields, size_t bytes) {
 }
 
 // Follows the port's chunked frame through a wrap taken: a continuation brings it nearer its end, a
-// long frame's first chunk with jumbo capture on begins one; `kept` is what the tester keeps of it.
-void Follow(ChunkedFrame& frame, const WrapFields& fields, size_t bytes, bool continuation, bool jumbo, size_t kept) {
+// long frame's first chunk with jumbo capture on (`inChunks`) begins one; `kept` is what the tester
+// keeps of it.
+void Follow(ChunkedFrame& frame, const WrapFields& fields, size_t bytes, bool continuation, bool inChunks, size_t kept) {
     if (continuation) {
         frame.remaining -= bytes;
         frame.lastStamp = fields.stamp;
         frame.pending = frame.remaining > 0;
         return;
     }
-    frame.pending = jumbo && fields.wireLength > kLongestWholeFrame && bytes < kept;
+    frame.pending = inChunks && bytes < kept;
     frame.wireLength = fields.wireLength;
     frame.firstStamp = frame.lastStamp = fields.stamp;
     frame.remaining = frame.pending ? kept - bytes : 0;
@@ -271,8 +272,9 @@ void QueueFrame(const uint8_t* frame, size_t length) {
     const WrapFields fields = ReadWrap(frame, MachineId());
     const size_t bytes = length > kWrapBytes ? length - kWrapBytes : 0;
     const bool forwarding = IsInstant(port) || IsInstant(2);
-    const bool jumbo = (CaptureControlImage(port) & kJumboBit) != 0;
-    const uint32_t cut = CutLengthOfCapture(port);
+    // Only a long frame may come in chunks: the control word and cut length are looked up for it alone.
+    const bool inChunks = fields.wireLength > kLongestWholeFrame && (CaptureControlImage(port) & kJumboBit);
+    const uint32_t cut = inChunks ? CutLengthOfCapture(port) : 0;
     const size_t kept = cut ? std::min(fields.wireLength, cut) : fields.wireLength;
     std::unique_lock<SlimLock> guard(handOverLock);
     const bool continuation = GoesOn(chunked[port], fields, bytes);
@@ -281,7 +283,7 @@ void QueueFrame(const uint8_t* frame, size_t length) {
         Log("Dropped a capture wrap of port ", int(port), " beyond the blocks asked for, ", ++surplusWraps, " so far");
         return;
     }
-    Follow(chunked[port], fields, bytes, continuation, jumbo, kept);
+    Follow(chunked[port], fields, bytes, continuation, inChunks, kept);
     const bool own = states[port].reader && handedOver[port].size() < kCaptureQueueLimit;
     // Entry 2 follows Port A alone unless the capture is one of both ports.
     const bool both = states[2].reader && (port == 0 || states[2].bothPorts) && handedOver[2].size() < kCaptureQueueLimit;

@@ -10,6 +10,7 @@
 #include "capture/CaptureRegisters.h"
 #include "capture/CaptureStore.h"
 #include "capture/ReplaySchedule.h"
+#include "protocol/RegisterImages.h"
 #include "runtime/HostMessages.h"
 
 #include "support/Waiting.h"
@@ -256,6 +257,27 @@ TEST_F(QueueTest, AWrapBeyondTheBlocksAskedForIsDropped) {
     const Bytes b = Wrapped(1, 1, 60, 60);
     capi::QueueFrame(b.data(), b.size());
     EXPECT_EQ(capi::CaptureQueue(1).size(), 0u);
+}
+
+// With jumbo capture on, one credit takes a whole frame of 5000 bytes: its later chunks go on with it
+// and spend none; the next frame's first chunk finds none left.
+TEST_F(QueueTest, AJumboFramesLaterChunksSpendNoCredit) {
+    const auto setJumbo = [](bool on) {
+        capi::RegisterImages::Instance().Update([on](capi::RegisterImageSet& images) {
+            return images.captureControl[0] = on ? images.captureControl[0] | capi::kJumboBit
+                                                 : images.captureControl[0] & ~capi::kJumboBit;
+        });
+    };
+    setJumbo(true);
+    capi::CaptureState(0).terminate = 0;
+    capi::CaptureState(0).wrapsDue = 1;
+    for (uint32_t chunk = 0; chunk < 4; ++chunk) {
+        const Bytes frame = Wrapped(0, 100 + chunk * (chunk < 3 ? 1 : 100), 5000, chunk < 2 ? 2000 : 1000);
+        capi::QueueFrame(frame.data(), frame.size());
+    }
+    setJumbo(false);
+    EXPECT_EQ(capi::CaptureQueue(0).size(), 3u);
+    EXPECT_EQ(capi::CaptureState(0).wrapsDue, 0);
 }
 
 TEST_F(QueueTest, FramesAreHandedOverWhileAnotherThreadHoldsTheQueueMutexAndJoinTheQueueInOrder) {
