@@ -365,7 +365,7 @@ TEST_F(CaptureTest, AJumboFrameIsRebuiltFromItsChunks) {
 
 // Frames of 80, 2032, 2033 and 9000 bytes forwarded at once, jumbo capture off and on: one 0x0201
 // message each, in order, with the bytes the tester kept of it (a long frame without jumbo capture
-// its first 2000, its wire length above them).
+// its first 2000, its wire length above them); a block upload of the same frames gives the same.
 TEST_F(CaptureTest, InstantCaptureForwardsEachFrameOnceWholeOrCut) {
     constexpr uint32_t kLengths[] = {80, 2032, 2033, 9000};
     for (const bool jumbo : {false, true}) {
@@ -392,6 +392,19 @@ TEST_F(CaptureTest, InstantCaptureForwardsEachFrameOnceWholeOrCut) {
             ASSERT_EQ(bytes.size(), kept);
             EXPECT_EQ(Get32(bytes, 0), 500 + i);
             for (uint32_t k = 4; k < kept; ++k) ASSERT_EQ(bytes[k], uint8_t(k * 7)) << i << " at " << k;
+        }
+        // The same traffic captured into the tester and uploaded gives the same frames.
+        ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 0), 1);
+        ASSERT_TRUE(support::Eventually([] { return engine->Running(1); }));
+        for (uint32_t i = 0; i < 4; ++i) engine->ReceiveNumbered(1, 500 + i, 1, kLengths[i]);
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 0), 1);
+        ASSERT_FALSE(ReportReaching(1, 4).empty());
+        ASSERT_TRUE(CaptureThreadsEnd());
+        const BrevixC_CaptureVector records = Records(1);
+        ASSERT_EQ(records.size(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(records[i].wireLength, kLengths[i]);
+            EXPECT_EQ(Bytes(records[i].data, records[i].data + records[i].length), frames[i].frame) << i;
         }
     }
     SetJumbo(1, false);
