@@ -249,7 +249,7 @@ void CCaptureReport::ShowNote() {
     if (limitReached_ && format.LoadString(IDS_CAPTURE_LIMIT)) note.Format(format, counters::GroupThousands(Capacity()).c_str());
     CString cut;
     if (uploadCut_ && format.LoadString(IDS_CAPTURE_UPLOAD_CUT)) {
-        cut.Format(format, counters::GroupThousands(static_cast<uint64_t>(cameFrames_)).c_str(),
+        cut.Format(format, counters::GroupThousands(static_cast<uint64_t>(feed_.NextIndex())).c_str(),
                    counters::GroupThousands(static_cast<uint64_t>(uploadFrames_)).c_str());
         if (!note.IsEmpty()) note += L" ";
         note += cut;
@@ -265,7 +265,6 @@ void CCaptureReport::EndUpload(bool cut) {
     KillTimer(kUploadQuietTimer);
     run_ = Run::Idle;
     uploadCut_ = cut;
-    cameFrames_ = feed_.NextIndex();
     ShowNote();
     ShowCaptureButtons();
 }
@@ -276,6 +275,13 @@ void CCaptureReport::BeforeConnectionEnds() {
     ReadCaptureVector(port_, [this](const BrevixC_CaptureVector& records) { feed_.Add(records, records.size()); });
     ShowRows(true);
     if (run_ == Run::Uploading) EndUpload(feed_.NextIndex() < uploadFrames_);
+    else RecountCut();
+}
+
+void CCaptureReport::RecountCut() {
+    if (!uploadCut_) return;
+    uploadCut_ = feed_.NextIndex() < uploadFrames_;
+    ShowNote();
 }
 
 // A quiet spell in the upload: it goes on while the tester's store still empties.
@@ -343,6 +349,7 @@ LRESULT CCaptureReport::OnTakeReports(WPARAM, LPARAM) {
     }
     const bool ended = run_ == Run::Uploading && feed_.NextIndex() >= uploadFrames_;
     if (ended) EndUpload();
+    else if (run_ == Run::Idle) RecountCut();
     ShowRows(ended || run_ != Run::Uploading);
     return 0;
 }

@@ -76,6 +76,8 @@ private:
     void ShowNote();
     // Ends the upload; `cut`: with fewer rows than the tester held at the stop, which the note tells.
     void EndUpload(bool cut = false);
+    // Rows of a cut upload that came after its end: the note counts them.
+    void RecountCut();
     void OnUploadQuiet();
     void ShowCaptureButtons();
 
@@ -89,9 +91,9 @@ private:
     int testerHeldAtQuiet_ = -1;
     // The last capture stopped with the tester's store full: later frames were not kept.
     bool limitReached_ = false;
-    // The last capture's upload ended with `cameFrames_` of the `uploadFrames_` the tester held.
+    // The last capture's upload ended with fewer rows than the `uploadFrames_` the tester held. Rows
+    // that come later (the link came back, the connection's end) count in, and may make it whole.
     bool uploadCut_ = false;
-    int cameFrames_ = 0;
     const int port_;
     const UINT treePlaceholderId_;
     capture::CaptureFeed feed_;
