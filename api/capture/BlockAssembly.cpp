@@ -30,8 +30,7 @@ WrapFields ReadWrap(const uint8_t* frame, int32_t machineId, uint32_t statusBits
 }
 
 bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId) {
-    constexpr size_t kPaddedPayload = 60 - kWrapBytes;
-    constexpr size_t kCheckSequence = 4;
+    static_assert(kPaddedPayload == 60 - kWrapBytes, "a wrap's least payload");
     if (length <= kWrapBytes || frame[11] > 1) return false;
     const uint32_t wireLength = ReadWrap(frame, machineId).wireLength;
     if (wireLength == 0) return false;
@@ -48,16 +47,20 @@ uint32_t BlockAssembly::PortFrame::Expected() const {
 // bytes past what the frame can hold (a chunk of it was lost, and this is the next frame's first),
 // or bytes that would complete it in a chunk as long as a first one where its last is shorter: with
 // a middle chunk lost, the next frame's first chunk would fill exactly the room the loss left.
+size_t BlockAssembly::PortFrame::Lacking() const { return Expected() - std::min<size_t>(buffer.size(), Expected()); }
+
 bool BlockAssembly::PortFrame::Continues(const WrapFields& chunk, size_t added) const {
     const uint32_t sinceLast = chunk.stamp - lastStamp;
     if (chunk.wireLength != fields.wireLength || uint32_t(chunk.stamp - fields.stamp) > 255 || sinceLast == 0 ||
         sinceLast > 255)
         return false;
     const size_t expected = Expected();
-    if (buffer.size() + added > expected) return false;
-    if (buffer.size() + added < expected) return true;
-    const size_t lastChunk = chunkBytes ? (expected - 1) % chunkBytes + 1 : added;
-    return added == lastChunk;
+    const size_t lacking = Lacking();
+    const size_t carried = ChunkCarries(added, lacking);
+    if (carried > lacking) return false;
+    if (carried < lacking) return true;
+    const size_t lastChunk = chunkBytes ? (expected - 1) % chunkBytes + 1 : carried;
+    return carried == lastChunk;
 }
 
 void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32_t machineId, bool lastQueued,
@@ -83,7 +86,9 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
         Emit(fields, port, payload, added, records);
         return;
     }
-    state.buffer.insert(state.buffer.end(), payload, payload + added);
+    // A last chunk's padding is no part of the frame.
+    const size_t carried = state.pending ? ChunkCarries(added, state.Lacking()) : added;
+    state.buffer.insert(state.buffer.end(), payload, payload + carried);
     if (!state.pending) {
         state.pending = true;
         state.fields = fields;

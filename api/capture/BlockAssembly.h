@@ -11,6 +11,8 @@
 
 #include "BrevixCCapture.h"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +42,18 @@ constexpr uint32_t kLongestWholeFrame = 2032;
 // bytes and a frame check sequence. A frame from the network under test that merely carries the
 // wrap's addresses mostly fails it.
 bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId);
+
+// The payload of a wrap padded to the least Ethernet frame (60 bytes), and a frame check sequence
+// that may follow a payload.
+constexpr size_t kPaddedPayload = 24;
+constexpr size_t kCheckSequence = 4;
+
+// The bytes a chunk of `payload` bytes brings to a frame that lacks `lacking`: all of them, except
+// for the last chunk of a few bytes, which comes padded to the least wrap (and may carry a check
+// sequence): then the bytes lacking. More than the frame lacks means the chunk is no part of it.
+inline size_t ChunkCarries(size_t payload, size_t lacking) {
+    return payload > lacking && payload <= std::max(lacking, kPaddedPayload) + kCheckSequence ? lacking : payload;
+}
 
 class BlockAssembly {
 public:
@@ -79,6 +93,7 @@ private:
         std::vector<uint8_t> buffer;
         uint32_t cutLength = 0;
         uint32_t Expected() const;
+        size_t Lacking() const;  // bytes still to come of the expected
         bool Continues(const WrapFields& chunk, size_t added) const;
     };
 

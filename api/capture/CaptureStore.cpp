@@ -194,11 +194,12 @@ struct ChunkedFrame {
 ChunkedFrame chunked[2];
 
 // Whether a wrap goes on with the port's jumbo frame: the frame's wire length, a stamp after the
-// latest chunk's and within 255 of the first's, no more bytes than the frame still lacks.
+// latest chunk's and within 255 of the first's, no more bytes than the frame still lacks (a last
+// chunk of a few bytes comes padded).
 bool GoesOn(const ChunkedFrame& frame, const WrapFields& fields, size_t bytes) {
     const uint32_t sinceLast = fields.stamp - frame.lastStamp;
     return frame.pending && fields.wireLength == frame.wireLength && uint32_t(fields.stamp - frame.firstStamp) <= 255 &&
-           sinceLast != 0 && sinceLast <= 255 && bytes <= frame.remaining;
+           sinceLast != 0 && sinceLast <= 255 && ChunkCarries(bytes, frame.remaining) <= frame.remaining;
 }
 
 // Follows the port's chunked frame through a wrap taken: a continuation brings it nearer its end, a
@@ -206,7 +207,7 @@ bool GoesOn(const ChunkedFrame& frame, const WrapFields& fields, size_t bytes) {
 // keeps of it.
 void Follow(ChunkedFrame& frame, const WrapFields& fields, size_t bytes, bool continuation, bool inChunks, size_t kept) {
     if (continuation) {
-        frame.remaining -= bytes;
+        frame.remaining -= ChunkCarries(bytes, frame.remaining);
         frame.lastStamp = fields.stamp;
         frame.pending = frame.remaining > 0;
         return;
