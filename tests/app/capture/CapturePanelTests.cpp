@@ -39,6 +39,8 @@ const sim::Ipv4 kStationIp = {10, 77, 80, 3};
 const sim::Ipv4 kPartnerIp = {10, 77, 80, 2};
 
 const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+// The message by which a capture page takes the records its reports announced.
+constexpr UINT kTakeReports = WM_APP + 0x130;
 
 // A mix of what a port receives: UDP (some VLAN tagged), ARP, ICMP echo; `first` numbers them.
 std::vector<sim::Bytes> Frames(uint32_t first, int count) {
@@ -781,9 +783,35 @@ TEST_F(UploadCutTest, AnUploadCutByALossAndReconnectKeepsItsRowsAndSaysSo) {
         ASSERT_TRUE(support::gui::PumpUntil(
             [&] { return boxes_->CountWithText(L"The device is disconnected!") == 1; }, kPatienceMs));
         ASSERT_EQ(0u, control.Execute("return").find("ok"));
-        ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
-        ASSERT_TRUE(support::gui::PumpUntil(
-            [&] { return boxes_->CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs));
+        // The records that come now are announced to the page, whose copying of them is held: they are
+        // in the library's vector alone when Reconnect ends its connection.
+        static HWND page;
+        page = panel.GetSafeHwnd();
+        const HHOOK hook = SetWindowsHookExW(
+            WH_GETMESSAGE,
+            [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                MSG* message = reinterpret_cast<MSG*>(lParam);
+                if (code >= 0 && message->hwnd == page && message->message == kTakeReports) message->message = WM_NULL;
+                return CallNextHookEx(nullptr, code, wParam, lParam);
+            },
+            nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        size_t inLibrary = 0;
+        const bool uncopied = support::gui::PumpUntil(
+            [&] {
+                BrevixC_CaptureVector records;
+                inLibrary = BrevixC_CopyCaptureBuffer(0, records) ? records.size() : 0;
+                return inLibrary > size_t(panel.captureList.GetItemCount());
+            },
+            kPatienceMs);
+        if (uncopied) ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+        const bool reconnected = uncopied && support::gui::PumpUntil(
+            [&] { return boxes_->CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs);
+        UnhookWindowsHookEx(hook);
+        ASSERT_TRUE(uncopied) << "no record came after the link returned";
+        ASSERT_TRUE(reconnected);
+        // Records may come until the connection ends: at least those seen are rows.
+        EXPECT_GE(size_t(panel.captureList.GetItemCount()), inLibrary) << "records not copied yet were lost";
         BrevixC_CaptureVector held;
         ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, held));
         EXPECT_TRUE(held.empty()) << "the new connection starts with an empty capture vector";
