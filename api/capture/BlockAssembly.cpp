@@ -42,17 +42,17 @@ uint32_t BlockAssembly::PortFrame::Expected() const {
     return cutLength ? std::min(fields.wireLength, cutLength) : fields.wireLength;
 }
 
+size_t BlockAssembly::PortFrame::Lacking() const { return Expected() - std::min<size_t>(buffer.size(), Expected()); }
+
 // Whether a chunk goes on with the frame being rebuilt. Anything else begins the next frame: a frame
-// that is no chunk, a stamp past the frame's chunks or not after the latest, another wire length,
+// that is no chunk, a stamp past the frame's chunks or before the latest, another wire length,
 // bytes past what the frame can hold (a chunk of it was lost, and this is the next frame's first),
 // or bytes that would complete it in a chunk as long as a first one where its last is shorter: with
 // a middle chunk lost, the next frame's first chunk would fill exactly the room the loss left.
-size_t BlockAssembly::PortFrame::Lacking() const { return Expected() - std::min<size_t>(buffer.size(), Expected()); }
-
 bool BlockAssembly::PortFrame::Continues(const WrapFields& chunk, size_t added) const {
     const uint32_t sinceLast = chunk.stamp - lastStamp;
-    if (chunk.wireLength != fields.wireLength || uint32_t(chunk.stamp - fields.stamp) > 255 || sinceLast == 0 ||
-        sinceLast > 255)
+    // The chunks' stamps may all be the frame's: only one before the latest is another frame's.
+    if (chunk.wireLength != fields.wireLength || uint32_t(chunk.stamp - fields.stamp) > 255 || sinceLast > 255)
         return false;
     const size_t expected = Expected();
     const size_t lacking = Lacking();

@@ -193,13 +193,13 @@ struct ChunkedFrame {
 };
 ChunkedFrame chunked[2];
 
-// Whether a wrap goes on with the port's jumbo frame: the frame's wire length, a stamp after the
-// latest chunk's and within 255 of the first's, no more bytes than the frame still lacks (a last
-// chunk of a few bytes comes padded).
+// Whether a wrap goes on with the port's jumbo frame: the frame's wire length, a stamp not before
+// the latest chunk's (they may all be the first's) and within 255 of the first's, no more bytes than
+// the frame still lacks (a last chunk of a few bytes comes padded).
 bool GoesOn(const ChunkedFrame& frame, const WrapFields& fields, size_t bytes) {
     const uint32_t sinceLast = fields.stamp - frame.lastStamp;
     return frame.pending && fields.wireLength == frame.wireLength && uint32_t(fields.stamp - frame.firstStamp) <= 255 &&
-           sinceLast != 0 && sinceLast <= 255 && ChunkCarries(bytes, frame.remaining) <= frame.remaining;
+           sinceLast <= 255 && ChunkCarries(bytes, frame.remaining) <= frame.remaining;
 }
 
 // Follows the port's chunked frame through a wrap taken: a continuation brings it nearer its end, a

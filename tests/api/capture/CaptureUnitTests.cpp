@@ -280,14 +280,14 @@ TEST_F(QueueTest, AJumboFramesLaterChunksSpendNoCredit) {
     EXPECT_EQ(capi::CaptureState(0).wrapsDue, 0);
 }
 
-// A jumbo frame of 4010 bytes: its last chunk of 10 bytes comes padded to the least wrap, and still
-// goes on with the frame for no credit.
+// A jumbo frame of 4010 bytes whose chunks all carry its stamp: its last chunk of 10 bytes comes
+// padded to the least wrap, and still goes on with the frame for no credit.
 TEST_F(QueueTest, AJumboFramesPaddedLastChunkSpendsNoCredit) {
     capi::RegisterImages::Instance().Update([](capi::RegisterImageSet& images) { return images.captureControl[0] |= capi::kJumboBit; });
     capi::CaptureState(0).terminate = 0;
     capi::CaptureState(0).wrapsDue = 1;
     for (uint32_t chunk = 0; chunk < 3; ++chunk) {
-        const Bytes frame = Wrapped(0, 5000 + chunk, 4010, chunk < 2 ? 2000 : 24);
+        const Bytes frame = Wrapped(0, 5000, 4010, chunk < 2 ? 2000 : 24);
         capi::QueueFrame(frame.data(), frame.size());
     }
     capi::RegisterImages::Instance().Update([](capi::RegisterImageSet& images) { return images.captureControl[0] &= ~capi::kJumboBit; });
@@ -578,14 +578,15 @@ TEST(BlockAssemblyTest, AJumboFrameWithAMiddleChunkLostNeverGluesTheNextFrameOfI
     for (auto& record : records) std::free(record.data), record.data = nullptr;
 }
 
-// Jumbo frames of 8010 bytes back to back: the last chunk of each carries 10 bytes, padded by the
-// tester to the least wrap; each frame is one record of its bytes alone, and no chunk one of its own.
+// Jumbo frames of 8010 bytes back to back, the second's chunks all stamped alike: the last chunk of
+// each carries 10 bytes, padded by the tester to the least wrap; each frame is one record of its
+// bytes alone, and no chunk one of its own.
 TEST(BlockAssemblyTest, AJumboFramesPaddedLastChunkEndsItWithoutThePadding) {
     capi::BlockAssembly assembly(true);
     std::vector<BrevixC_PKTCAP_Content_S> records;
     for (uint32_t frame = 0; frame < 2; ++frame) {
         for (uint32_t chunk = 0; chunk < 5; ++chunk) {
-            Bytes wrap = Wrapped(0, 3000 + 10 * frame + chunk, 8010, chunk < 4 ? 2000 : 24, uint8_t(chunk * 2000 + frame * 50));
+            Bytes wrap = Wrapped(0, 3000 + 10 * frame + (frame ? 0 : chunk), 8010, chunk < 4 ? 2000 : 24, uint8_t(chunk * 2000 + frame * 50));
             if (chunk == 4) std::fill(wrap.begin() + 36 + 10, wrap.end(), uint8_t(0));
             assembly.Take(wrap, 0, 1, false, records);
         }
