@@ -10,7 +10,7 @@
 
 namespace capi {
 
-WrapFields ReadWrap(const uint8_t* frame, int32_t machineId) {
+WrapFields ReadWrap(const uint8_t* frame, int32_t machineId, uint32_t statusBits) {
     WrapFields fields;
     fields.stamp = GetBig32(frame + 16);
     uint32_t lengthWord;
@@ -23,15 +23,14 @@ WrapFields ReadWrap(const uint8_t* frame, int32_t machineId) {
     } else {
         lengthWord = GetBig32(frame + 20);
         fields.extra = GetBig32(frame + 28);
-        fields.flags = (lengthWord & 0xF0000000u) | (GetBig32(frame + 32) & 0x8EFF8FFFu);
+        fields.flags = (lengthWord & 0xF0000000u) | (GetBig32(frame + 32) & statusBits);
     }
     fields.wireLength = lengthWord & 0x3FFF;
     return fields;
 }
 
 bool CanBeWrap(const uint8_t* frame, size_t length, int32_t machineId) {
-    constexpr size_t kPaddedPayload = 60 - kWrapBytes;
-    constexpr size_t kCheckSequence = 4;
+    static_assert(kPaddedPayload == 60 - kWrapBytes, "a wrap's least payload");
     if (length <= kWrapBytes || frame[11] > 1) return false;
     const uint32_t wireLength = ReadWrap(frame, machineId).wireLength;
     if (wireLength == 0) return false;
@@ -43,23 +42,39 @@ uint32_t BlockAssembly::PortFrame::Expected() const {
     return cutLength ? std::min(fields.wireLength, cutLength) : fields.wireLength;
 }
 
+size_t BlockAssembly::PortFrame::Lacking() const { return Expected() - std::min<size_t>(buffer.size(), Expected()); }
+
+// Whether a chunk goes on with the frame being rebuilt. Anything else begins the next frame: a frame
+// that is no chunk, a stamp past the frame's chunks or before the latest, another wire length,
+// bytes past what the frame can hold (a chunk of it was lost, and this is the next frame's first),
+// or bytes that would complete it in a chunk as long as a first one where its last is shorter: with
+// a middle chunk lost, the next frame's first chunk would fill exactly the room the loss left.
+bool BlockAssembly::PortFrame::Continues(const WrapFields& chunk, size_t added) const {
+    const uint32_t sinceLast = chunk.stamp - lastStamp;
+    // The chunks' stamps may all be the frame's: only one before the latest is another frame's.
+    if (chunk.wireLength != fields.wireLength || uint32_t(chunk.stamp - fields.stamp) > 255 || sinceLast > 255)
+        return false;
+    const size_t expected = Expected();
+    const size_t lacking = Lacking();
+    const size_t carried = ChunkCarries(added, lacking);
+    if (carried > lacking) return false;
+    if (carried < lacking) return true;
+    const size_t lastChunk = chunkBytes ? (expected - 1) % chunkBytes + 1 : carried;
+    return carried == lastChunk;
+}
+
 void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32_t machineId, bool lastQueued,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
     if (frame.size() <= kWrapBytes) return;
     port &= 1;
-    const WrapFields fields = ReadWrap(frame.data(), machineId);
+    const WrapFields fields = ReadWrap(frame.data(), machineId, statusBits_);
     const bool first = taken_++ == 0;
     if (first) Log("(API)(replyThread) ref_cnt=0.");
     const bool chunk = fields.wireLength > kLongestWholeFrame;
     PortFrame& state = ports_[port];
-    // A frame ends where the next begins: a frame that is no chunk, a stamp past the frame's chunks,
-    // another wire length, or bytes past what the frame can hold (a chunk of it was lost, and this
-    // is the next frame's first).
+    // A frame ends where the next begins.
     const size_t added = frame.size() - kWrapBytes;
-    if (state.pending && (!chunk || uint32_t(fields.stamp - state.fields.stamp) > 255 ||
-                          fields.wireLength != state.fields.wireLength ||
-                          state.buffer.size() + added > state.Expected()))
-        Flush(port, records);
+    if (state.pending && (!chunk || !state.Continues(fields, added))) Flush(port, records);
     // The log names the path each frame's bytes take: a whole frame (or the very first), or a
     // jumbo chunk that the queue held alone, which the log of a jumbo upload is read by.
     if (!state.jumbo || !chunk || first) Log("(API)(replyThread) NOT jumbo or size <= 2032 or ref_cnt=0.");
@@ -71,12 +86,16 @@ void BlockAssembly::Take(const std::vector<uint8_t>& frame, uint32_t port, int32
         Emit(fields, port, payload, added, records);
         return;
     }
-    state.buffer.insert(state.buffer.end(), payload, payload + added);
+    // A last chunk's padding is no part of the frame.
+    const size_t carried = state.pending ? ChunkCarries(added, state.Lacking()) : added;
+    state.buffer.insert(state.buffer.end(), payload, payload + carried);
     if (!state.pending) {
         state.pending = true;
         state.fields = fields;
+        state.chunkBytes = added;
     }
-    if (state.buffer.size() >= state.Expected()) {
+    state.lastStamp = fields.stamp;
+    if (state.buffer.size() >= state.Expected() || added < state.chunkBytes) {
         Flush(port, records);
         if (lastQueued) Log("(API)(replyThread) PUSH to buffer - NOT b_buf_insert and Qsize is 1.");
     }
@@ -96,7 +115,8 @@ void BlockAssembly::Flush(uint32_t port, std::vector<BrevixC_PKTCAP_Content_S>& 
 }
 
 // The record's block is the one copy the assembly makes of a frame's bytes: a whole frame's come from
-// its wrap in the queue, a jumbo frame's from the bytes rebuilt so far.
+// its wrap in the queue, a jumbo frame's from the bytes rebuilt so far. It holds what was kept, never
+// the wire length: a store of long frames cut short would otherwise cost several times its bytes.
 void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, const uint8_t* bytes, size_t size,
                          std::vector<BrevixC_PKTCAP_Content_S>& records) {
     const uint32_t length = uint32_t(std::min<size_t>(fields.wireLength, size));
@@ -108,8 +128,7 @@ void BlockAssembly::Emit(const WrapFields& fields, uint32_t port, const uint8_t*
     record.flags = fields.flags;
     record.header3 = fields.extra;
     record.port = port;
-    // Room for the whole frame, as every record has: a cut one holds only its first bytes.
-    record.data = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(std::max(fields.wireLength, length), 1)));
+    record.data = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(length, 1)));
     if (record.data && length) std::memcpy(record.data, bytes, length);
 }
 

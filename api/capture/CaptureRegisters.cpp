@@ -19,19 +19,15 @@ constexpr uint32_t kBlockCommand[6] = {16, 8, 32, 64, 128, 256};
 
 uint32_t WithVlan(uint32_t value) { return words.vlanExchange ? value | kReplayVlanExchange : value; }
 
-// The most chunks one jumbo frame comes in: 16,383 bytes at most, up to 2,032 a chunk.
-constexpr uint32_t kMostChunksOfAFrame = 9;
-
 // A replay command that asks for a block: its frames are expected from the moment it is written
 // (they may come before the write's reply), whoever writes it: the port-queue worker, a host's
-// replay type or its VLAN exchange, which writes the last command again. With jumbo capture on, a
-// block's frames may each come in chunks: each is allowed its most, so that no chunk of a frame
-// the tester sent is dropped, whether the tester counts a block's frames or their chunks.
+// replay type or its VLAN exchange, which writes the last command again. Each frame of the block
+// is one credit, spent by its first wrap: the further chunks of a jumbo frame are taken as going on
+// with it (CaptureStore) and spend none, so a jumbo port gets no more credit than any other.
 void ExpectBlockOf(uint8_t port, uint32_t command) {
-    const uint32_t chunks = (CaptureControlImage(port) & kJumboBit) ? kMostChunksOfAFrame : 1;
     for (size_t type = 0; type < 6; ++type) {
         if (kBlockCommand[type] == (command & ~kReplayVlanExchange)) {
-            CaptureState(port).wrapsDue += int32_t(kBlockFrames[type] * chunks);
+            CaptureState(port).wrapsDue += int32_t(kBlockFrames[type]);
             return;
         }
     }

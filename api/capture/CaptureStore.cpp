@@ -1,7 +1,9 @@
 #include "capture/CaptureStore.h"
 
 #include "capture/Capture.h"
+#include "capture/BlockAssembly.h"
 #include "capture/CaptureRegisters.h"
+#include "connection/DeviceState.h"
 #include "runtime/DebugStream.h"
 #include "runtime/NamedObjects.h"
 #include "runtime/SlimLock.h"
@@ -180,6 +182,42 @@ bool TakeAskedWrap(CapturePortState& state) {
 // Wraps dropped as beyond what the blocks asked for could bring, for the debug log.
 std::atomic<uint32_t> surplusWraps{0};
 
+// Per port, the jumbo frame whose chunks are still coming: the chunks that go on with it are part of
+// a frame a block already brought, and cost no credit. Guarded by handOverLock (the receive thread).
+struct ChunkedFrame {
+    bool pending = false;
+    uint32_t wireLength = 0;
+    uint32_t firstStamp = 0;
+    uint32_t lastStamp = 0;
+    size_t remaining = 0;  // bytes still to come of what the tester keeps of the frame
+};
+ChunkedFrame chunked[2];
+
+// Whether a wrap goes on with the port's jumbo frame: the frame's wire length, a stamp not before
+// the latest chunk's (they may all be the first's) and within 255 of the first's, no more bytes than
+// the frame still lacks (a last chunk of a few bytes comes padded).
+bool GoesOn(const ChunkedFrame& frame, const WrapFields& fields, size_t bytes) {
+    const uint32_t sinceLast = fields.stamp - frame.lastStamp;
+    return frame.pending && fields.wireLength == frame.wireLength && uint32_t(fields.stamp - frame.firstStamp) <= 255 &&
+           sinceLast <= 255 && ChunkCarries(bytes, frame.remaining) <= frame.remaining;
+}
+
+// Follows the port's chunked frame through a wrap taken: a continuation brings it nearer its end, a
+// long frame's first chunk with jumbo capture on (`inChunks`) begins one; `kept` is what the tester
+// keeps of it.
+void Follow(ChunkedFrame& frame, const WrapFields& fields, size_t bytes, bool continuation, bool inChunks, size_t kept) {
+    if (continuation) {
+        frame.remaining -= ChunkCarries(bytes, frame.remaining);
+        frame.lastStamp = fields.stamp;
+        frame.pending = frame.remaining > 0;
+        return;
+    }
+    frame.pending = inChunks && bytes < kept;
+    frame.wireLength = fields.wireLength;
+    frame.firstStamp = frame.lastStamp = fields.stamp;
+    frame.remaining = frame.pending ? kept - bytes : 0;
+}
+
 }  // namespace
 
 // The frames handed over join the queue behind those already in it, as far as its limit allows.
@@ -230,11 +268,23 @@ void QueueFrame(const uint8_t* frame, size_t length) {
     const bool idle = port > 1 || states[port].terminate;
     Log("port : ", int(port), " isterminate : ", port > 1 ? 1 : int(states[port].terminate));
     if (idle) return;
-    if (!IsInstant(port) && !IsInstant(2) && !TakeAskedWrap(states[port])) {
+    // Each frame a block brings costs one credit of those the blocks asked for gave; the chunks of a
+    // jumbo frame after its first cost none, whether the tester counts them in its blocks or not.
+    const WrapFields fields = ReadWrap(frame, MachineId());
+    const size_t bytes = length > kWrapBytes ? length - kWrapBytes : 0;
+    const bool forwarding = IsInstant(port) || IsInstant(2);
+    // Only a long frame may come in chunks: the control word and cut length are looked up for it alone.
+    const bool inChunks = fields.wireLength > kLongestWholeFrame && (CaptureControlImage(port) & kJumboBit);
+    const uint32_t cut = inChunks ? CutLengthOfCapture(port) : 0;
+    const size_t kept = cut ? std::min(fields.wireLength, cut) : fields.wireLength;
+    std::unique_lock<SlimLock> guard(handOverLock);
+    const bool continuation = GoesOn(chunked[port], fields, bytes);
+    if (!continuation && !forwarding && !TakeAskedWrap(states[port])) {
+        guard.unlock();
         Log("Dropped a capture wrap of port ", int(port), " beyond the blocks asked for, ", ++surplusWraps, " so far");
         return;
     }
-    std::lock_guard<SlimLock> guard(handOverLock);
+    Follow(chunked[port], fields, bytes, continuation, inChunks, kept);
     const bool own = states[port].reader && handedOver[port].size() < kCaptureQueueLimit;
     // Entry 2 follows Port A alone unless the capture is one of both ports.
     const bool both = states[2].reader && (port == 0 || states[2].bothPorts) && handedOver[2].size() < kCaptureQueueLimit;
@@ -256,6 +306,10 @@ void ResetEntry(int entry) {
     state.frameCount = 0;
     state.awaitingCount = 0;
     state.wrapsDue = 0;
+    if (entry < 2) {
+        std::lock_guard<SlimLock> guard(handOverLock);
+        chunked[entry] = ChunkedFrame();
+    }
     // The count the tester gave for the capture before is no count of this one.
     state.deviceCount = 0;
 }

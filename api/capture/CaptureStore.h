@@ -80,10 +80,10 @@ struct CapturePortState {
     // A stop-next asked for the port's block count and its answer has not come: the port still
     // counts as holding frames for a both-ports upload that Port A's answer started.
     std::atomic<uint8_t> awaitingCount{0};
-    // Ports only: the wraps that the blocks asked for of the port's upload may still bring. A block
-    // upload queues no more of the port's frames than that: a frame of the network under test with
-    // the wrap's addresses and self-consistent fields is taken for a captured frame only while the
-    // tester may be sending one.
+    // Ports only: the frames that the blocks asked for of the port's upload may still bring. A block
+    // upload queues no more of the port's frames than that (a jumbo frame's later chunks going on
+    // with its first cost nothing): a frame of the network under test with the wrap's addresses and
+    // self-consistent fields is taken for a captured frame only while the tester may be sending one.
     std::atomic<int32_t> wrapsDue{0};
     // Entry 2 only: 1 while it gathers a both-ports capture (both ports' frames, its limit and count
     // the sum of theirs); 0 while it follows a Port A capture alone (Port A's frames, limit and count).

@@ -27,7 +27,6 @@ namespace capi {
 namespace {
 
 constexpr int32_t kCaptureMessageLength = 60;
-constexpr size_t kInstantBlock = 2000;
 constexpr DWORD kInstantReportMs = 1000;
 constexpr DWORD kBlockReportMs = 10;
 // Frames a block upload takes under one hold of "Mutex": the receive thread, which delivers the
@@ -93,15 +92,37 @@ bool TesterEmptied(int entry) {
     return true;
 }
 
-// Frames are forwarded one by one: each becomes a 0x0201 message whose record points at this
-// thread's own block. The item is taken under "Mutex"; the callback runs after it is released.
+// Frames are forwarded one by one: each becomes a 0x0201 message whose record points at bytes this
+// thread owns until the callback returned. The wraps are turned into frames as the block upload turns
+// them into records: a long frame cut short by the tester is forwarded with the bytes that came, its
+// wire length above them; a jumbo frame is forwarded once, whole, when its last chunk came (or cut,
+// when the next frame of its port began first), never one message a chunk. The item is taken under
+// "Mutex"; the callback runs after it is released.
 void InstantUpload(int entry, uint32_t generation) {
     CapturePortState& state = CaptureState(entry);
     const auto live = [&] { return !state.terminate && Current(entry, generation); };
-    std::vector<uint8_t> block(kInstantBlock);
+    BlockAssembly assembly(false, kForwardedStatusBits);
+    for (uint8_t port : {0, 1}) {
+        assembly.SetJumbo(port, (CaptureControlImage(port) & kJumboBit) != 0);
+        assembly.SetCutLength(port, CutLengthOfCapture(port));
+    }
+    std::vector<BrevixC_PKTCAP_Content_S> frames;
     uint32_t sent = 0;
     uint32_t sentAtReport = 0;
     DWORD lastReport = GetTickCount();
+    const auto forward = [&] {
+        for (BrevixC_PKTCAP_Content_S& record : frames) {
+            if (record.length && Current(entry, generation)) {
+                HostMessage message(BREVIXC_MSG_CAPTURE_FRAME);
+                message.Put16(16, uint16_t(entry));
+                std::memcpy(message.Bytes() + 18, &record, sizeof record);
+                ++sent;
+                message.Send(kCaptureMessageLength);
+            }
+            // The record owns its bytes: destroying it frees them, once the callback is done.
+        }
+        frames.clear();
+    };
     while (live()) {
         while (live()) {
             QueuedFrame item;
@@ -113,32 +134,8 @@ void InstantUpload(int entry, uint32_t generation) {
                 item = std::move(queue.front());
                 queue.pop_front();
             }
-            if (item.bytes.size() <= kWrapBytes) continue;
-            // The wrap of the tester's model: the USB units put the length word at 12.
-            const int32_t machineId = MachineId();
-            const WrapFields fields = ReadWrap(item.bytes.data(), machineId);
-            BrevixC_PKTCAP_Content_S record;
-            record.header0 = fields.stamp;
-            record.wireLength = fields.wireLength;
-            record.flags = (machineId == 3 || machineId == 4)
-                               ? fields.flags
-                               : (GetBig32(item.bytes.data() + 20) & 0xF0000000u) |
-                                     (GetBig32(item.bytes.data() + 32) & 0x0FFFFFFFu);
-            record.header3 = fields.extra;
-            record.port = item.port;
-            // A short frame's wrap is padded to 60 bytes: the padding is no part of the frame.
-            const size_t payload = std::min<size_t>(item.bytes.size() - kWrapBytes, fields.wireLength);
-            record.length = payload < kInstantBlock ? uint32_t(payload) : 0;
-            if (!record.length) continue;
-            std::memcpy(block.data(), item.bytes.data() + kWrapBytes, record.length);
-            record.data = block.data();
-            HostMessage message(BREVIXC_MSG_CAPTURE_FRAME);
-            message.Put16(16, uint16_t(entry));
-            std::memcpy(message.Bytes() + 18, &record, sizeof record);
-            record.data = nullptr;  // the block is this thread's, not the record's
-            if (!Current(entry, generation)) break;
-            ++sent;
-            message.Send(kCaptureMessageLength);
+            assembly.Take(item.bytes, item.port, MachineId(), false, frames);
+            forward();
         }
         BVT_Delay(10);
         if (TicksSince(lastReport) > kInstantReportMs && Current(entry, generation)) {
@@ -147,6 +144,9 @@ void InstantUpload(int entry, uint32_t generation) {
             sentAtReport = sent;
         }
     }
+    // A jumbo frame whose last chunks never came is forwarded with what did.
+    assembly.Flush(frames);
+    forward();
     BVT_Delay(100);
     std::lock_guard<std::mutex> guard(CaptureQueueLock());
     // A forwarding of a later generation owns the entry's flag and queue now.

@@ -198,7 +198,8 @@ void CCaptureReport::OnSplitterMoved(UINT id, int delta) {
 void CCaptureReport::OnStartCapture() {
     if (run_ != Run::Idle || IsDemoMode()) return;
     limitReached_ = false;
-    ShowLimitNote();
+    uploadCut_ = false;
+    ShowNote();
     // The start empties the port's vector: the reports still to take are the last capture's, and
     // the vector's next records are this capture's.
     if (reportsPending_) OnTakeReports(0, 0);
@@ -221,7 +222,7 @@ void CCaptureReport::OnStopCapture() {
     uint16_t held = Capacity();
     const bool told = TesterHolds(held);
     limitReached_ = told && held >= Capacity();
-    ShowLimitNote();
+    ShowNote();
     run_ = Run::Idle;
     if (held > 0 && BrevixC_StopRxCaptureNext(port, held) == 1) {
         run_ = Run::Uploading;
@@ -242,21 +243,45 @@ bool CCaptureReport::TesterHolds(uint16_t& held) const {
     return true;
 }
 
-void CCaptureReport::ShowLimitNote() {
+void CCaptureReport::ShowNote() {
     CString note;
     CString format;
     if (limitReached_ && format.LoadString(IDS_CAPTURE_LIMIT)) note.Format(format, counters::GroupThousands(Capacity()).c_str());
+    CString cut;
+    if (uploadCut_ && format.LoadString(IDS_CAPTURE_UPLOAD_CUT)) {
+        cut.Format(format, counters::GroupThousands(static_cast<uint64_t>(feed_.NextIndex())).c_str(),
+                   counters::GroupThousands(static_cast<uint64_t>(uploadFrames_)).c_str());
+        if (!note.IsEmpty()) note += L" ";
+        note += cut;
+    }
     SetDlgItemText(IDC_CAPTURE_NOTE, note);
 }
 
 void CCaptureReport::Retext() {
-    if (GetSafeHwnd()) ShowLimitNote();
+    if (GetSafeHwnd()) ShowNote();
 }
 
-void CCaptureReport::EndUpload() {
+void CCaptureReport::EndUpload(bool cut) {
     KillTimer(kUploadQuietTimer);
     run_ = Run::Idle;
+    uploadCut_ = cut;
+    ShowNote();
     ShowCaptureButtons();
+}
+
+void CCaptureReport::BeforeConnectionEnds() {
+    if (!GetSafeHwnd()) return;
+    reportsPending_ = false;
+    ReadCaptureVector(port_, [this](const BrevixC_CaptureVector& records) { feed_.Add(records, records.size()); });
+    ShowRows(true);
+    if (run_ == Run::Uploading) EndUpload(feed_.NextIndex() < uploadFrames_);
+    else RecountCut();
+}
+
+void CCaptureReport::RecountCut() {
+    if (!uploadCut_) return;
+    uploadCut_ = feed_.NextIndex() < uploadFrames_;
+    ShowNote();
 }
 
 // A quiet spell in the upload: it goes on while the tester's store still empties.
@@ -269,7 +294,10 @@ void CCaptureReport::OnUploadQuiet() {
         SetTimer(kUploadQuietTimer, kUploadQuietMs, nullptr);
         return;
     }
-    EndUpload();
+    // The records the reports announced are in; a loss of the link (or of the tester) cut the
+    // upload short when fewer than the tester held at the stop came.
+    if (reportsPending_) OnTakeReports(0, 0);
+    if (run_ == Run::Uploading) EndUpload(feed_.NextIndex() < uploadFrames_);
 }
 
 void CCaptureReport::OnTimer(UINT_PTR nIDEvent) {
@@ -321,6 +349,7 @@ LRESULT CCaptureReport::OnTakeReports(WPARAM, LPARAM) {
     }
     const bool ended = run_ == Run::Uploading && feed_.NextIndex() >= uploadFrames_;
     if (ended) EndUpload();
+    else if (run_ == Run::Idle) RecountCut();
     ShowRows(ended || run_ != Run::Uploading);
     return 0;
 }
@@ -359,7 +388,7 @@ void CCaptureReport::CellText(int row, int column, wchar_t* text, int capacity) 
     case 0: cell = std::to_string(frame.number); break;
     case 1: cell = HexOf(frame.bytes, 0, 6); break;
     case 2: cell = HexOf(frame.bytes, 6, 6); break;
-    case 3: cell = std::to_string(frame.length); break;
+    case 3: cell = capture::FrameLengthText(frame.length, frame.wireLength); break;
     case 4: cell = HexOf(frame.bytes, 12, 2); break;
     // The bytes that fit, each with its space after it.
     case 5: cell = capture::FrameHexText(frame.bytes.data(), std::min(frame.bytes.size(), static_cast<size_t>(capacity) / 3 + 1)); break;

@@ -33,6 +33,10 @@ public:
     void OnCaptureReport(int count);
     // Puts the panel's own texts in the current language.
     void Retext();
+    // The library's connection is about to end (Reconnect, the program's end), which empties its
+    // capture vectors: every record of the port's vector not in the list yet becomes a row first,
+    // and an upload still running is cut there, and says so.
+    void BeforeConnectionEnds();
     // Shows a row's frame in the hex view and its headers in the tree; false for no such row.
     bool ShowFrame(int row);
     int Port() const { return port_; }
@@ -67,9 +71,13 @@ private:
     bool TesterHolds(uint16_t& held) const;
     // The frames the tester's capture store holds at most.
     uint16_t Capacity() const;
-    // Says under the list whether the last capture filled the tester's store, in the current language.
-    void ShowLimitNote();
-    void EndUpload();
+    // Says under the list whether the last capture filled the tester's store, and whether its upload
+    // was cut short, in the current language.
+    void ShowNote();
+    // Ends the upload; `cut`: with fewer rows than the tester held at the stop, which the note tells.
+    void EndUpload(bool cut = false);
+    // Rows of a cut upload that came after its end: the note counts them.
+    void RecountCut();
     void OnUploadQuiet();
     void ShowCaptureButtons();
 
@@ -83,6 +91,9 @@ private:
     int testerHeldAtQuiet_ = -1;
     // The last capture stopped with the tester's store full: later frames were not kept.
     bool limitReached_ = false;
+    // The last capture's upload ended with fewer rows than the `uploadFrames_` the tester held. Rows
+    // that come later (the link came back, the connection's end) count in, and may make it whole.
+    bool uploadCut_ = false;
     const int port_;
     const UINT treePlaceholderId_;
     capture::CaptureFeed feed_;

@@ -325,6 +325,10 @@ private:
 
 }  // namespace
 
+std::string FrameLengthText(size_t length, size_t wireLength) {
+    return wireLength > length ? Decimal(wireLength) + ", " + Decimal(length) + " captured" : Decimal(length);
+}
+
 std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length, size_t wireLength) {
     const Bytes bytes{frame, frame ? length : 0};
     std::vector<HeaderLayer> layers;

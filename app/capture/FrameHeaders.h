@@ -28,6 +28,10 @@ struct HeaderLayer {
 // the wire and the bytes captured). Null bytes with a length read as an empty frame.
 std::vector<HeaderLayer> DecodeFrameHeaders(const uint8_t* frame, size_t length, size_t wireLength = 0);
 
+// A frame's length as the capture list shows it: "60" for a whole frame; for one the tester cut short
+// (a `wireLength` above `length`), "3000, 2000 captured", as its first layer above says.
+std::string FrameLengthText(size_t length, size_t wireLength);
+
 // "00 22 33 " : two upper-case digits and a blank a byte, the last byte included.
 std::string FrameHexText(const uint8_t* frame, size_t length);
 

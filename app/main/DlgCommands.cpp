@@ -137,6 +137,9 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     pictureDisconnected.ShowWindow(SW_HIDE);
     // A quit confirmed during the wait has terminated the API and ended the dialog: nothing more.
     if (!WaitSecondsPumped(3) || ending_) return;
+    // The connect ends the library's connection, and with it its capture vectors.
+    captureA.BeforeConnectionEnds();
+    captureB.BeforeConnectionEnds();
     char model[32] = {};
     BrevixC_SYS_DetectBrevixCDevice(model);
     if (BrevixC_SYS_ConnectToBrevixCDevice() == 0) {

@@ -149,6 +149,8 @@
 // The connection text while a connected tester does not answer, and once it answers again.
 #define IDS_NOT_RESPONDING 1577
 #define IDS_RESPONDING_AGAIN 1578
+// A capture whose upload was cut short: the frames that came and those the tester held (grouped).
+#define IDS_CAPTURE_UPLOAD_CUT 1580
 
 // The Windows 7 flash library's progress message.
 #define WM_FPGA_PROGRESS 0x52C

@@ -17,7 +17,10 @@
 //     emptied by the upload, so the growth printed leaves it out. The growth is split into the
 //     library's vectors (the frames' blocks, each counted once however many records point at it,
 //     and the records themselves), the program's rows (its own copy of every frame it lists)
-//     and the rest.
+//     and the rest;
+//   - 8,192 frames of 9,000 bytes without jumbo capture, each cut by the tester to its first 2,000:
+//     what the library's vectors hold (frame blocks and records) per byte kept (goal: at most 1.5x,
+//     as for whole frames), beside the same for the whole store above.
 
 #include "BrevixCAPI.h"
 #include "BrevixCCapture.h"
@@ -317,6 +320,15 @@ int main() {
         return done;
     });
 
+    constexpr uint32_t kCutFrames = 8192, kCutBytes = 9000, kCutKept = 2000;
+    Timing cut;
+    LibraryHeld cutAfter;
+    const bool cutDone = fullDone && Capture(engine, kCutFrames, kCutBytes, cut, [&](auto run) {
+        const bool done = run();
+        cutAfter = MeasureLibrary();
+        return done;
+    });
+
     SetDeviceEventWindow(nullptr);
     BrevixC_SYS_TerminateProcess();
     tester.Stop();
@@ -324,7 +336,7 @@ int main() {
     capturePanel.DestroyWindow();
     host.Detach();
     ::DestroyWindow(receiver);
-    if (!fullDone) return 1;
+    if (!cutDone) return 1;
 
     PrintTiming(kSmallFrames, kSmallBytes, small);
     PrintTiming(kFullFrames, kFullBytes, full);
@@ -346,6 +358,16 @@ int main() {
                 " max %.1f ms over %zu (goal: p99 under 100 ms)\n",
                 Percentile(idleAnswers, 0.5), Percentile(idleAnswers, 0.99), Percentile(uploadAnswers, 0.5),
                 Percentile(uploadAnswers, 0.99), Percentile(uploadAnswers, 1.0), uploadAnswers.size());
+    // What the library's vectors hold once a capture is in (they hold that capture alone): their
+    // blocks and records, beside the bytes the tester kept.
+    const auto libraryMiB = [&mib](const LibraryHeld& held) { return mib(held.blockBytes) + mib(held.recordBytes); };
+    std::printf("  the library's vectors hold %.1f MiB, %.2fx the bytes kept\n", libraryMiB(libraryAfter),
+                libraryMiB(libraryAfter) / frameMiB);
+    PrintTiming(kCutFrames, kCutBytes, cut);
+    const double cutMiB = double(kCutFrames) * kCutKept / 1048576.0;
+    std::printf("  cut by the tester to %u bytes: %.1f MiB kept; the library's vectors hold %.1f MiB, %.2fx of them"
+                " (goal: at most 1.5x, as for whole frames)\n",
+                unsigned(kCutKept), cutMiB, libraryMiB(cutAfter), libraryMiB(cutAfter) / cutMiB);
     const double idle99 = Percentile(idleTrips, 0.99), upload99 = Percentile(uploadTrips, 0.99);
     std::printf("  register round trip: idle p50 %.2f ms p99 %.2f ms; during the upload p50 %.2f ms p99 %.2f ms"
                 " over %zu: %.2fx (goal: at most 2x)\n",

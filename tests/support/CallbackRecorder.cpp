@@ -1,5 +1,7 @@
 #include "support/CallbackRecorder.h"
 
+#include <cstring>
+
 namespace support {
 
 CallbackRecorder& CallbackRecorder::Instance() {
@@ -11,6 +13,15 @@ void WINAPI CallbackRecorder::Callback(const uint8_t* message, int32_t length, u
                                        uint32_t microseconds) {
     HostMessage recorded;
     if (message && length > 0) recorded.bytes.assign(message, message + length);
+    // The record at 18: its length at 26, its data pointer at 42, valid only until this returns.
+    constexpr size_t kRecordEnd = 18 + 24 + sizeof(const uint8_t*);
+    if (recorded.Type() == 0x0201 && recorded.bytes.size() >= kRecordEnd) {
+        uint32_t held = 0;
+        const uint8_t* data = nullptr;
+        std::memcpy(&held, message + 26, 4);
+        std::memcpy(&data, message + 42, sizeof data);
+        if (data) recorded.frame.assign(data, data + held);
+    }
     recorded.stampSeconds = seconds;
     recorded.stampMicroseconds = microseconds;
     recorded.thread = GetCurrentThreadId();

@@ -363,20 +363,51 @@ TEST_F(CaptureTest, AJumboFrameIsRebuiltFromItsChunks) {
     BrevixC_SetRxCaptureConfiguration(config);
 }
 
-TEST_F(CaptureTest, InstantCaptureForwardsEachFrameAsAMessage) {
-    ASSERT_EQ(BrevixC_StartRxCapture(1, 1, 0), 1);
-    EXPECT_EQ(LastWrite(0x410000C0 + kB), 0x171);
-    engine->ReceiveNumbered(1, 500, 5, 80);
-    std::vector<support::HostMessage> frames;
-    ASSERT_TRUE(support::Eventually([&] { return (frames = bench::Messages(0x0201)).size() == 5; }));
-    for (uint32_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(Le16(frames[i].bytes, 16), 1);
-        EXPECT_EQ(Le32At(frames[i].bytes, 18 + 4), 80u);       // wire length
-        EXPECT_EQ(Le32At(frames[i].bytes, 18 + 8), 80u);       // bytes held
-        EXPECT_EQ(Le32At(frames[i].bytes, 18 + 20), 1u);       // port
+// Frames of 80, 2032, 2033 and 9000 bytes forwarded at once, jumbo capture off and on: one 0x0201
+// message each, in order, with the bytes the tester kept of it (a long frame without jumbo capture
+// its first 2000, its wire length above them); a block upload of the same frames gives the same.
+TEST_F(CaptureTest, InstantCaptureForwardsEachFrameOnceWholeOrCut) {
+    constexpr uint32_t kLengths[] = {80, 2032, 2033, 9000};
+    for (const bool jumbo : {false, true}) {
+        SCOPED_TRACE(jumbo ? "jumbo capture" : "no jumbo capture");
+        SetJumbo(1, jumbo);
+        support::CallbackRecorder::Instance().Clear();
+        ASSERT_EQ(BrevixC_StartRxCapture(1, 1, 0), 1);
+        EXPECT_EQ(LastWrite(0x410000C0 + kB), 0x171);
+        for (uint32_t i = 0; i < 4; ++i) engine->ReceiveNumbered(1, 500 + i, 1, kLengths[i]);
+        std::vector<support::HostMessage> frames;
+        ASSERT_TRUE(support::Eventually([&] { return (frames = bench::Messages(0x0201)).size() >= 4; }));
+        ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
+        EXPECT_EQ(LastWrite(0x410000C8 + kB) & 0x80000000u, 0u);
+        ASSERT_TRUE(CaptureThreadsEnd());
+        frames = bench::Messages(0x0201);
+        ASSERT_EQ(frames.size(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t kept = jumbo || kLengths[i] <= 2032 ? kLengths[i] : 2000;
+            EXPECT_EQ(Le16(frames[i].bytes, 16), 1);
+            EXPECT_EQ(Le32At(frames[i].bytes, 18 + 4), kLengths[i]);  // wire length
+            EXPECT_EQ(Le32At(frames[i].bytes, 18 + 8), kept);         // bytes held
+            EXPECT_EQ(Le32At(frames[i].bytes, 18 + 20), 1u);          // port
+            const Bytes& bytes = frames[i].frame;
+            ASSERT_EQ(bytes.size(), kept);
+            EXPECT_EQ(Get32(bytes, 0), 500 + i);
+            for (uint32_t k = 4; k < kept; ++k) ASSERT_EQ(bytes[k], uint8_t(k * 7)) << i << " at " << k;
+        }
+        // The same traffic captured into the tester and uploaded gives the same frames.
+        ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 0), 1);
+        ASSERT_TRUE(support::Eventually([] { return engine->Running(1); }));
+        for (uint32_t i = 0; i < 4; ++i) engine->ReceiveNumbered(1, 500 + i, 1, kLengths[i]);
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 0), 1);
+        ASSERT_FALSE(ReportReaching(1, 4).empty());
+        ASSERT_TRUE(CaptureThreadsEnd());
+        const BrevixC_CaptureVector records = Records(1);
+        ASSERT_EQ(records.size(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(records[i].wireLength, kLengths[i]);
+            EXPECT_EQ(Bytes(records[i].data, records[i].data + records[i].length), frames[i].frame) << i;
+        }
     }
-    ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
-    EXPECT_EQ(LastWrite(0x410000C8 + kB) & 0x80000000u, 0u);
+    SetJumbo(1, false);
 }
 
 // The tester chunks a port's long frames by that port's own jumbo setting: the both-ports entry
@@ -861,30 +892,39 @@ Bytes ConsistentForgedWrap() {
 }
 
 // The forged wrap comes while no upload runs, and during the upload right after the first block's
-// frames, before the next block is asked for (the port-queue worker asks every 20 ms). The upload
-// holds exactly the tester's frames.
+// frames, before the next block is asked for (the port-queue worker asks every 20 ms); with jumbo
+// capture on too, whose block may bring chunks, each no frame of its own. The upload holds exactly
+// the tester's frames.
 TEST_F(CaptureTest, AConsistentForgedWrapBeyondTheBlocksAskedForIsNoRecord) {
     ASSERT_EQ(BrevixC_StartHostRx(0), 1);
     ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
-    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
-    engine->ReceiveNumbered(0, 0, 40, 64);
-    ASSERT_TRUE(peers->Inject(0, ConsistentForgedWrap()));
-    std::atomic<bool> injected{false};
     struct Quiet {
-        ~Quiet() { engine->SetAfterBlock({}); }
+        ~Quiet() {
+            engine->SetAfterBlock({});
+            BrevixC_StopHostRx(0);
+        }
     } quiet;
-    engine->SetAfterBlock([&](int port, size_t blocks) {
-        if (port == 0 && blocks == 1) injected = peers->Inject(0, ConsistentForgedWrap());
-    });
-    ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
-    ASSERT_FALSE(ReportReaching(0, 40).empty());
-    ASSERT_TRUE(CaptureThreadsEnd());
-    engine->SetAfterBlock({});
-    ASSERT_TRUE(injected);
-    ASSERT_EQ(BrevixC_StopHostRx(0), 1);
-    ExpectNumbered(Records(0), 40);
-    ExpectNumbered(Records(2), 40);
+    for (const bool jumbo : {false, true}) {
+        SCOPED_TRACE(jumbo ? "jumbo capture" : "no jumbo capture");
+        SetJumbo(0, jumbo);
+        support::CallbackRecorder::Instance().Clear();
+        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
+        ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+        engine->ReceiveNumbered(0, 0, 40, 64);
+        ASSERT_TRUE(peers->Inject(0, ConsistentForgedWrap()));
+        std::atomic<bool> injected{false};
+        engine->SetAfterBlock([&](int port, size_t blocks) {
+            if (port == 0 && blocks == 1) injected = peers->Inject(0, ConsistentForgedWrap());
+        });
+        ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+        ASSERT_FALSE(ReportReaching(0, 40).empty());
+        ASSERT_TRUE(CaptureThreadsEnd());
+        engine->SetAfterBlock({});
+        ASSERT_TRUE(injected);
+        ExpectNumbered(Records(0), 40);
+        ExpectNumbered(Records(2), 40);
+    }
+    SetJumbo(0, false);
 }
 
 // The replay commands the tester received at a port's replay command register, in order, without

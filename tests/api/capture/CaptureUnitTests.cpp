@@ -10,6 +10,7 @@
 #include "capture/CaptureRegisters.h"
 #include "capture/CaptureStore.h"
 #include "capture/ReplaySchedule.h"
+#include "protocol/RegisterImages.h"
 #include "runtime/HostMessages.h"
 
 #include "support/Waiting.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +259,42 @@ TEST_F(QueueTest, AWrapBeyondTheBlocksAskedForIsDropped) {
     EXPECT_EQ(capi::CaptureQueue(1).size(), 0u);
 }
 
+// With jumbo capture on, one credit takes a whole frame of 5000 bytes: its later chunks go on with it
+// and spend none; the next frame's first chunk finds none left.
+TEST_F(QueueTest, AJumboFramesLaterChunksSpendNoCredit) {
+    const auto setJumbo = [](bool on) {
+        capi::RegisterImages::Instance().Update([on](capi::RegisterImageSet& images) {
+            return images.captureControl[0] = on ? images.captureControl[0] | capi::kJumboBit
+                                                 : images.captureControl[0] & ~capi::kJumboBit;
+        });
+    };
+    setJumbo(true);
+    capi::CaptureState(0).terminate = 0;
+    capi::CaptureState(0).wrapsDue = 1;
+    for (uint32_t chunk = 0; chunk < 4; ++chunk) {
+        const Bytes frame = Wrapped(0, 100 + chunk * (chunk < 3 ? 1 : 100), 5000, chunk < 2 ? 2000 : 1000);
+        capi::QueueFrame(frame.data(), frame.size());
+    }
+    setJumbo(false);
+    EXPECT_EQ(capi::CaptureQueue(0).size(), 3u);
+    EXPECT_EQ(capi::CaptureState(0).wrapsDue, 0);
+}
+
+// A jumbo frame of 4010 bytes whose chunks all carry its stamp: its last chunk of 10 bytes comes
+// padded to the least wrap, and still goes on with the frame for no credit.
+TEST_F(QueueTest, AJumboFramesPaddedLastChunkSpendsNoCredit) {
+    capi::RegisterImages::Instance().Update([](capi::RegisterImageSet& images) { return images.captureControl[0] |= capi::kJumboBit; });
+    capi::CaptureState(0).terminate = 0;
+    capi::CaptureState(0).wrapsDue = 1;
+    for (uint32_t chunk = 0; chunk < 3; ++chunk) {
+        const Bytes frame = Wrapped(0, 5000, 4010, chunk < 2 ? 2000 : 24);
+        capi::QueueFrame(frame.data(), frame.size());
+    }
+    capi::RegisterImages::Instance().Update([](capi::RegisterImageSet& images) { return images.captureControl[0] &= ~capi::kJumboBit; });
+    EXPECT_EQ(capi::CaptureQueue(0).size(), 3u);
+    EXPECT_EQ(capi::CaptureState(0).wrapsDue, 0);
+}
+
 TEST_F(QueueTest, FramesAreHandedOverWhileAnotherThreadHoldsTheQueueMutexAndJoinTheQueueInOrder) {
     capi::CaptureState(0).terminate = 0;
     // A longer frame's storage, once its item is dropped, is kept for the frames after it.
@@ -414,6 +452,7 @@ TEST_F(SharedStoreTest, AFrameOneVectorLacksLeavesTheRestShared) {
 TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheBytesThatCame) {
     capi::BlockAssembly assembly(false);
     std::vector<BrevixC_PKTCAP_Content_S> records;
+    records.reserve(3);  // no copy of a record as the vector grows: the records as made
     assembly.Take(Wrapped(0, 100, 64, 68), 0, 1, false, records);  // the tester sends 4 padding bytes
     assembly.Take(Wrapped(0, 900, 2100, 2000, 9), 0, 1, false, records);
     assembly.Take(Wrapped(1, 2000, 70, 40), 1, 1, false, records);
@@ -426,6 +465,7 @@ TEST(BlockAssemblyTest, WithoutJumboEachFrameIsOneRecordAndALongOneIsCutToTheByt
     EXPECT_EQ(records[1].length, 2000u);
     EXPECT_EQ(records[1].header0, 900u);
     for (uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 9)) << i;
+    EXPECT_LT(_msize(records[1].data), 2100u) << "a block for bytes that never came";
     EXPECT_EQ(records[2].length, 40u);  // fewer bytes than the wire length arrived
     EXPECT_EQ(records[2].port, 1u);
     for (auto& record : records) std::free(record.data), record.data = nullptr;
@@ -509,6 +549,55 @@ TEST(BlockAssemblyTest, AJumboFrameWhoseLastChunkWasLostEndsWhenTheNextFramesByt
     ASSERT_EQ(records[1].length, 5000u);
     for (uint32_t i = 0; i < 4000; ++i) ASSERT_EQ(records[0].data[i], uint8_t(i)) << i;
     for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(100 + i)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// Two jumbo frames of 9000 bytes back to back (chunks of 2000, 2000, 2000, 2000, 1000), the first's
+// second chunk lost: the next frame's first chunk would fill exactly the room the loss left, yet the
+// first frame ended with its short last chunk, and the second is whole.
+TEST(BlockAssemblyTest, AJumboFrameWithAMiddleChunkLostNeverGluesTheNextFrameOfItsLength) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        for (uint32_t chunk = 0; chunk < 5; ++chunk) {
+            if (frame == 0 && chunk == 1) continue;
+            assembly.Take(Wrapped(0, 1000 + 5 * frame + chunk, 9000, chunk < 4 ? 2000 : 1000,
+                                  uint8_t(chunk * 2000 + frame * 50)),
+                          0, 1, false, records);
+        }
+    }
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header0, 1000u);
+    EXPECT_EQ(records[0].wireLength, 9000u);
+    EXPECT_EQ(records[0].length, 7000u);
+    EXPECT_EQ(records[0].data[2000], uint8_t(4000)) << "the third chunk follows the first";
+    EXPECT_EQ(records[1].header0, 1005u);
+    ASSERT_EQ(records[1].length, 9000u);
+    for (uint32_t i = 0; i < 9000; ++i) ASSERT_EQ(records[1].data[i], uint8_t(i + 50)) << i;
+    for (auto& record : records) std::free(record.data), record.data = nullptr;
+}
+
+// Jumbo frames of 8010 bytes back to back, the second's chunks all stamped alike: the last chunk of
+// each carries 10 bytes, padded by the tester to the least wrap; each frame is one record of its
+// bytes alone, and no chunk one of its own.
+TEST(BlockAssemblyTest, AJumboFramesPaddedLastChunkEndsItWithoutThePadding) {
+    capi::BlockAssembly assembly(true);
+    std::vector<BrevixC_PKTCAP_Content_S> records;
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        for (uint32_t chunk = 0; chunk < 5; ++chunk) {
+            Bytes wrap = Wrapped(0, 3000 + 10 * frame + (frame ? 0 : chunk), 8010, chunk < 4 ? 2000 : 24, uint8_t(chunk * 2000 + frame * 50));
+            if (chunk == 4) std::fill(wrap.begin() + 36 + 10, wrap.end(), uint8_t(0));
+            assembly.Take(wrap, 0, 1, false, records);
+        }
+    }
+    assembly.Flush(records);
+    ASSERT_EQ(records.size(), 2u);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(records[frame].header0, 3000u + 10 * frame);
+        ASSERT_EQ(records[frame].length, 8010u);
+        for (uint32_t i = 0; i < 8010; ++i) ASSERT_EQ(records[frame].data[i], uint8_t(i + frame * 50)) << frame << " " << i;
+    }
     for (auto& record : records) std::free(record.data), record.data = nullptr;
 }
 

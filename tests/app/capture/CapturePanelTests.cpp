@@ -39,6 +39,8 @@ const sim::Ipv4 kStationIp = {10, 77, 80, 3};
 const sim::Ipv4 kPartnerIp = {10, 77, 80, 2};
 
 const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+// The message by which a capture page takes the records its reports announced.
+constexpr UINT kTakeReports = WM_APP + 0x130;
 
 // A mix of what a port receives: UDP (some VLAN tagged), ARP, ICMP echo; `first` numbers them.
 std::vector<sim::Bytes> Frames(uint32_t first, int count) {
@@ -551,7 +553,8 @@ TEST_F(CapturePanelTest, StopCaptureLeavesTheFocusOnItsPageWhereKeysPressNothing
 }
 
 // Without jumbo capture the tester sends a long frame's first 2,000 bytes: a row of its own, between
-// the frames before and after it, numbered without a gap, whose tree gives its length on the wire.
+// the frames before and after it, numbered without a gap, whose Length cell and tree give its length
+// on the wire with the bytes captured.
 TEST_F(CapturePanelTest, AFrameTheTesterCutShortIsARowOfItsBytesWithItsWireLength) {
     OnCapturePage(0, [this](CVorel_TAP_Test3Dlg&, CCaptureReport& panel) {
         const std::vector<sim::Bytes> around = Frames(0, 2);
@@ -576,7 +579,7 @@ TEST_F(CapturePanelTest, AFrameTheTesterCutShortIsARowOfItsBytesWithItsWireLengt
         ASSERT_GT(after, before);
         int cut = -1;
         for (int row = before + 1; row < after; ++row) {
-            if (Cell(panel.captureList, row, 3) == L"2000") cut = row;
+            if (Cell(panel.captureList, row, 3) == L"3000, 2000 captured") cut = row;
             else EXPECT_TRUE(IsPartnerFrame(BytesOf(Cell(panel.captureList, row, 5)), 0)) << "row " << row;
         }
         ASSERT_GE(cut, 0) << "the long frame's row";
@@ -705,6 +708,115 @@ TEST_P(CaptureLimitLanguageTest, TheFullMemoryNoteTakesALanguageSwitchWhileItSho
 
 INSTANTIATE_TEST_SUITE_P(BothPorts, CaptureLimitLanguageTest, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param == 0 ? "PortA" : "PortB"; });
+
+// A thousands-grouped count, as the page's notes write it.
+std::wstring Grouped(size_t n) {
+    return n < 1000 ? std::to_wstring(n) : std::to_wstring(n / 1000) + L"," + std::to_wstring(n % 1000 + 1000).substr(1);
+}
+
+// An upload of 16,384 numbered frames of 64 bytes on a tester of machine id 4, cut by the tester's
+// loss: Stop Capture, then the body, which loses the tester and brings it back.
+class UploadCutTest : public CapturePanelTest {
+protected:
+    void CutUpload(const std::function<void(CVorel_TAP_Test3Dlg&, CCaptureReport&, sim::TesterControl&)>& cut) {
+        OnCapturePage(
+            0,
+            [this, &cut](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+                sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
+                sim::CaptureEngine& engine = tester_->Captures();
+                ClickControl(*panel.GetDlgItem(IDC_CAPTURE_START));
+                ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
+                engine.ReceiveNumbered(0, 0, 16384, 64);
+                ClickControl(*panel.GetDlgItem(IDC_CAPTURE_STOP));
+                // The tester held the test's frames and the link partner's at the stop.
+                held_ = engine.Sent(0) + engine.Held(0);
+                cut(dialog, panel, control);
+                ASSERT_TRUE(support::gui::PumpUntil(
+                    [&] { return support::gui::IsEnabled(panel.GetSafeHwnd(), IDC_CAPTURE_START); }, 6 * kPatienceMs));
+                rows_ = panel.captureList.GetItemCount();
+                ASSERT_GT(rows_, 0);
+                ASSERT_LT(size_t(rows_), held_) << "the loss cut nothing";
+                int64_t last = -1;
+                for (int row = 0; row < rows_; ++row) {
+                    if (Cell(panel.captureList, row, 3) != L"64") continue;  // the link partner's
+                    const sim::Bytes bytes = BytesOf(Cell(panel.captureList, row, 5));
+                    const uint32_t number = uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+                    ASSERT_GT(int64_t(number), last) << "row " << row << " repeats or reorders a frame";
+                    last = number;
+                }
+                EXPECT_EQ(Note(panel), L"The upload of this capture was cut short: " + Grouped(size_t(rows_)) +
+                                           L" of the tester's " + Grouped(held_) + L" frames came.");
+                checks_(dialog, panel);
+            },
+            false, 4);
+    }
+    size_t held_ = 0;
+    int rows_ = 0;
+    std::function<void(CVorel_TAP_Test3Dlg&, CCaptureReport&)> checks_ = [](CVorel_TAP_Test3Dlg&, CCaptureReport&) {};
+};
+
+// The operator's case: the tester lost 0.8 s into the upload and back 1.5 s later. Once the upload has
+// ended the page says it was cut and how many of the tester's frames came, in English and after a
+// switch in Japanese; its rows are those frames, each once, in order.
+TEST_F(UploadCutTest, AnUploadCutByALossSaysHowManyFramesCame) {
+    checks_ = [this](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel) {
+        SavePicture(dialog, L"vorels-capture-upload-cut");
+        ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
+        EXPECT_EQ(Note(panel), L"このキャプチャのアップロードは途中で切れました。" + Grouped(size_t(rows_)) +
+                                   L"フレームが届きました(テスターの保持数: " + Grouped(held_) + L"フレーム)。");
+        ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
+    };
+    CutUpload([](CVorel_TAP_Test3Dlg&, CCaptureReport&, sim::TesterControl& control) {
+        support::gui::PumpFor(800);
+        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+        support::gui::PumpFor(1500);
+        ASSERT_EQ(0u, control.Execute("return").find("ok"));
+    });
+}
+
+// The tester lost in the middle of the upload until the loss box shows, then Reconnect, which ends
+// the library's connection and empties its vectors: the rows that came stay, and the note says so.
+TEST_F(UploadCutTest, AnUploadCutByALossAndReconnectKeepsItsRowsAndSaysSo) {
+    CutUpload([this](CVorel_TAP_Test3Dlg& dialog, CCaptureReport& panel, sim::TesterControl& control) {
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return panel.captureList.GetItemCount() >= 2000; }, kPatienceMs));
+        ASSERT_EQ(0u, control.Execute("lose").find("ok"));
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] { return boxes_->CountWithText(L"The device is disconnected!") == 1; }, kPatienceMs));
+        ASSERT_EQ(0u, control.Execute("return").find("ok"));
+        // The records that come now are announced to the page, whose copying of them is held: they are
+        // in the library's vector alone when Reconnect ends its connection.
+        static HWND page;
+        page = panel.GetSafeHwnd();
+        const HHOOK hook = SetWindowsHookExW(
+            WH_GETMESSAGE,
+            [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                MSG* message = reinterpret_cast<MSG*>(lParam);
+                if (code >= 0 && message->hwnd == page && message->message == kTakeReports) message->message = WM_NULL;
+                return CallNextHookEx(nullptr, code, wParam, lParam);
+            },
+            nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        size_t inLibrary = 0;
+        const bool uncopied = support::gui::PumpUntil(
+            [&] {
+                BrevixC_CaptureVector records;
+                inLibrary = BrevixC_CopyCaptureBuffer(0, records) ? records.size() : 0;
+                return inLibrary > size_t(panel.captureList.GetItemCount());
+            },
+            kPatienceMs);
+        if (uncopied) ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+        const bool reconnected = uncopied && support::gui::PumpUntil(
+            [&] { return boxes_->CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs);
+        UnhookWindowsHookEx(hook);
+        ASSERT_TRUE(uncopied) << "no record came after the link returned";
+        ASSERT_TRUE(reconnected);
+        // Records may come until the connection ends: at least those seen are rows.
+        EXPECT_GE(size_t(panel.captureList.GetItemCount()), inLibrary) << "records not copied yet were lost";
+        BrevixC_CaptureVector held;
+        ASSERT_TRUE(BrevixC_CopyCaptureBuffer(0, held));
+        EXPECT_TRUE(held.empty()) << "the new connection starts with an empty capture vector";
+    });
+}
 
 // Demo mode has no tester to capture with.
 TEST_F(CapturePanelTest, StartCaptureIsOffInDemoMode) {

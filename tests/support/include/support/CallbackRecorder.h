@@ -16,6 +16,8 @@ namespace support {
 
 struct HostMessage {
     std::vector<uint8_t> bytes;
+    // A forwarded frame (0x0201): the bytes its record pointed at while the callback ran.
+    std::vector<uint8_t> frame;
     uint32_t stampSeconds = 0;
     uint32_t stampMicroseconds = 0;
     DWORD thread = 0;
