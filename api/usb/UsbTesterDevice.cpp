@@ -300,7 +300,10 @@ void UsbTesterDevice::AbandonTransfer(const char* what) {
 
 bool UsbTesterDevice::FinishHidTransfer(HANDLE handle, HidTransfer& transfer, DWORD boundMs, bool* stuck,
                                         DWORD* moved, DWORD* error) {
-    *stuck = WaitForSingleObject(transfer.event, boundMs) != WAIT_OBJECT_0;
+    // A transfer that ended as it started (a report written into the pipe's buffer, or one that
+    // waited there) needs no wait: each wait is a trip through the system, paid per packet.
+    *stuck = !HasOverlappedIoCompleted(&transfer.overlapped) &&
+             WaitForSingleObject(transfer.event, boundMs) != WAIT_OBJECT_0;
     if (*stuck) {
         CancelIo(handle);
         // A driver completes a cancelled transfer at once; one that does not is not waited on

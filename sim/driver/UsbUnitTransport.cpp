@@ -222,11 +222,14 @@ public:
         {
             std::lock_guard<std::mutex> guard(lock_);
             for (auto& instance : instances_) {
-                // A client may be connected before the instance's thread has noticed: the pipe's own
-                // state tells (peeking fails on a listening or broken instance).
+                // A client may be connected before the instance's thread has noticed: the connect
+                // event tells while the thread listens, and before that the pipe's own state does
+                // (peeking fails on a listening or broken instance). Each look is a trip through the
+                // system, paid for every report: only what is needed is asked.
                 const bool connected = instance->connected ||
                                        WaitForSingleObject(instance->connectEvent, 0) == WAIT_OBJECT_0 ||
-                                       PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr);
+                                       (!instance->listening &&
+                                        PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr));
                 if (!connected || instance->writer) continue;
                 instance->queue.push_back(report);
                 ++unwritten_;
@@ -252,6 +255,8 @@ private:
         // also reads them without it.
         bool connected = false;
         bool writer = false;
+        // The instance's connect is pending: its event is set once a client connects.
+        bool listening = false;
         std::deque<Bytes> queue;
     };
 
@@ -264,12 +269,22 @@ private:
             DWORD unused = 0;
             if (!ConnectNamedPipe(instance.pipe, &connect)) {
                 const DWORD error = GetLastError();
-                if (error == ERROR_PIPE_CONNECTED) SetEvent(instance.connectEvent);
-                else if (error != ERROR_IO_PENDING || !Await(instance.pipe, connect, stop_, &unused)) break;
+                if (error == ERROR_PIPE_CONNECTED) {
+                    SetEvent(instance.connectEvent);
+                } else if (error == ERROR_IO_PENDING) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock_);
+                        instance.listening = true;
+                    }
+                    if (!Await(instance.pipe, connect, stop_, &unused)) break;
+                } else {
+                    break;
+                }
             }
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 instance.connected = true;
+                instance.listening = false;
             }
             const bool stopped = ServeClient(instance, ioEvent, writeEvent);
             {
@@ -293,9 +308,9 @@ private:
         uint8_t buffer[512];
         OVERLAPPED read{};
         auto postRead = [&] {
+            // The read resets its event as it starts.
             read = OVERLAPPED{};
             read.hEvent = ioEvent;
-            ResetEvent(ioEvent);
             return ReadFile(instance.pipe, buffer, sizeof buffer, nullptr, &read) || GetLastError() == ERROR_IO_PENDING;
         };
         if (!postRead()) return false;
@@ -341,7 +356,6 @@ private:
                 reports.pop_front();
                 OVERLAPPED write{};
                 write.hEvent = writeEvent;
-                ResetEvent(writeEvent);
                 DWORD written = 0;
                 const bool done = (WriteFile(instance.pipe, report.data(), DWORD(report.size()), nullptr, &write) ||
                                    GetLastError() == ERROR_IO_PENDING) &&
