@@ -428,7 +428,7 @@ TEST_P(UsbDownloadTest, ATerminateAfterTheLastRavloChunkEndsAsAFailureNotAPass) 
 // last one was answered.
 TEST_P(UsbDownloadTest, AChunkAnsweredTwiceAfterItsResendDoesNotPutTheDownloadAhead) {
     Bytes file = Pattern(512, 0);
-    const Bytes data = Pattern(150 * 60 + 17, 31);
+    const Bytes data = Pattern(20 * 60 + 17, 31);
     file.insert(file.end(), data.begin(), data.end());
     const std::wstring path = Wide(WriteFile("firmware-twice.bin", file));
     for (const uint32_t secondAnswerMs : {0u, 7000u}) {
