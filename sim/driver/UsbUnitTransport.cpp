@@ -222,14 +222,13 @@ public:
         {
             std::lock_guard<std::mutex> guard(lock_);
             for (auto& instance : instances_) {
-                // A client may be connected before the instance's thread has noticed: the connect
-                // event tells while the thread listens, and before that the pipe's own state does
-                // (peeking fails on a listening or broken instance). Each look is a trip through the
-                // system, paid for every report: only what is needed is asked.
+                // A client may be connected before the instance's thread has noticed: the pipe's own
+                // state tells (peeking fails on a listening or broken instance). The connect event
+                // does not: the system sets it only once the listening thread has run the connect's
+                // completion, which a busy machine delays past the client's first request, and the
+                // report answering it would be lost. One look per instance, paid for every report.
                 const bool connected = instance->connected ||
-                                       WaitForSingleObject(instance->connectEvent, 0) == WAIT_OBJECT_0 ||
-                                       (!instance->listening &&
-                                        PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr));
+                                       PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr);
                 if (!connected || instance->writer) continue;
                 instance->queue.push_back(report);
                 ++unwritten_;
@@ -255,8 +254,6 @@ private:
         // also reads them without it.
         bool connected = false;
         bool writer = false;
-        // The instance's connect is pending: its event is set once a client connects.
-        bool listening = false;
         std::deque<Bytes> queue;
     };
 
@@ -269,22 +266,12 @@ private:
             DWORD unused = 0;
             if (!ConnectNamedPipe(instance.pipe, &connect)) {
                 const DWORD error = GetLastError();
-                if (error == ERROR_PIPE_CONNECTED) {
-                    SetEvent(instance.connectEvent);
-                } else if (error == ERROR_IO_PENDING) {
-                    {
-                        std::lock_guard<std::mutex> guard(lock_);
-                        instance.listening = true;
-                    }
-                    if (!Await(instance.pipe, connect, stop_, &unused)) break;
-                } else {
-                    break;
-                }
+                if (error == ERROR_PIPE_CONNECTED) SetEvent(instance.connectEvent);
+                else if (error != ERROR_IO_PENDING || !Await(instance.pipe, connect, stop_, &unused)) break;
             }
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 instance.connected = true;
-                instance.listening = false;
             }
             const bool stopped = ServeClient(instance, ioEvent, writeEvent);
             {
