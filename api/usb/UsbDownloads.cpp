@@ -122,72 +122,94 @@ bool WriteLocked(const UsbPacket& packet, UsbWriteForm form) {
     return UsbTesterDevice::Instance().WriteWhole(packet, form, UsbDrain::WhenUnanswered);
 }
 
-// A packet written `copies` times, the last copy at `lastSent`, has had `answers` of its
-// acknowledgements seen. The reply carries no index, so an answer does not tell which copy it
-// answers: the unit may still owe one for each other copy, and a spare acknowledgement taken by
-// the next packet would put the stream one acknowledgement ahead of the unit (a packet it then
-// lost would never go again). Each copy's answer is owed for the period after the last copy went:
-// a slow unit (one still erasing) may answer the second copy seconds after the first, and a unit
-// that lost a copy costs that period once. Ends early on a terminate or the loss of the unit,
-// which the next packet sees.
-void TakeSpareAcknowledgements(uint8_t code, int copies, int answers, DWORD lastSent, DWORD periodMs) {
+// The answers a download's stream still owes: copies that went whole less answers taken, over all
+// of its packets. A reply carries no index, so an answer does not tell which copy, or which packet,
+// it answers: an answer still owed to a packet that went twice, taken as the next packet's own,
+// would put the stream one answer ahead of the unit (a packet it then lost would never go again,
+// and the download would pass without it). So no packet goes while an earlier one is owed an
+// answer. A unit answers its packets in order, each in at most the time it has shown it may take:
+// an owed answer is waited for, from the last copy or answer, for the packet's period beside the
+// longest that a packet of this stream waited for its first answer (a unit that erases again for
+// a second copy of chunk 0 answers it about one erase after its first answer). Only an answer the
+// unit never sent (or that the channel lost) is given up after that, once.
+struct AnswerDebt {
+    int owed = 0;
+    // When the last copy went or the last answer came.
+    DWORD lastSeen = 0;
+    // The period of the packet that is owed answers.
+    DWORD periodMs = 0;
+    // The longest a packet waited, from its first copy, for its first answer.
+    DWORD slowestMs = 0;
+};
+
+// Takes the answers the stream owes before its next packet goes. Ends early on a terminate or the
+// loss of the unit, which the next packet sees.
+void SettleDebt(uint8_t code, AnswerDebt& debt) {
     UsbTesterDevice& device = UsbTesterDevice::Instance();
-    while (answers < copies) {
-        const DWORD elapsed = TicksSince(lastSent);
-        if (elapsed > periodMs || device.AbortRequested() || UnitGone(device)) return;
-        const DWORD left = std::min<DWORD>(periodMs + 1 - elapsed, kAbortSliceMs * 4);
-        if (device.ReceiveReply(code, nullptr, left)) ++answers;
+    while (debt.owed > 0) {
+        const DWORD bound = debt.periodMs + debt.slowestMs;
+        const DWORD elapsed = TicksSince(debt.lastSeen);
+        if (device.AbortRequested() || UnitGone(device)) return;
+        if (elapsed > bound) {
+            Log("(API)USB download: an answer owed never came");
+            debt.owed = 0;
+            return;
+        }
+        if (device.ReceiveReply(code, nullptr, std::min<DWORD>(bound + 1 - elapsed, kAbortSliceMs * 4))) {
+            --debt.owed;
+            debt.lastSeen = GetTickCount();
+        }
     }
 }
 
-// Writes a packet of a download and waits for its acknowledgement (a reply whose byte 0 is the
-// packet's code). False when the wait ends without one, on the abort flag or when the unit is
-// gone. `onMiss` runs after each read that brought nothing.
-bool SendAcknowledged(const UsbPacket& packet, UsbWriteForm form, const AckWait& wait,
+// Writes a packet of a download once the stream owes no earlier answer, and waits for its
+// acknowledgement (a reply whose byte 0 is the packet's code); the answers its other copies may
+// still owe go into the debt. False when the wait ends without one, on the abort flag or when the
+// unit is gone. `onMiss` runs after each read that brought nothing.
+bool SendAcknowledged(const UsbPacket& packet, UsbWriteForm form, const AckWait& wait, AnswerDebt& debt,
                       const std::function<void()>& onMiss = {}) {
     UsbTesterDevice& device = UsbTesterDevice::Instance();
     const uint8_t code = packet[0];
-    // Writes tried, and copies that went whole (each may be answered).
-    int writes = 0, copies = 0;
-    DWORD sent = 0;
-    for (;;) {
+    SettleDebt(code, debt);
+    // Writes tried, copies that went whole (each may be answered) and answers taken.
+    int writes = 0, copies = 0, answers = 0;
+    DWORD sent = 0, first = 0;
+    while (answers == 0) {
         if (device.AbortRequested() || UnitGone(device) || (wait.endsWithTester && DeviceLost())) return false;
         if (writes == 0 || TicksSince(sent) > wait.periodMs) {
             if (writes > 0 && !wait.resend) return false;
             if (writes > 0) {
                 // An answer that came just after the period is taken before a copy goes: it
                 // acknowledges the packet, and no copy is owed an answer the unit already gave.
-                int late = 0;
-                {
-                    UsbDeviceLock lock;
-                    late = device.DrainPending(code);
-                }
-                if (late > 0) {
-                    // The last copy's period is over by now: the other copies' answers get one
-                    // more period from here, or the next packet would take one for its own.
-                    TakeSpareAcknowledgements(code, copies, late, GetTickCount(), wait.periodMs);
-                    return true;
-                }
+                UsbDeviceLock lock;
+                answers = device.DrainPending(code);
+                if (answers > 0) break;
             }
             // A copy that did not go is owed no answer; the period then sends it again.
             if (WriteLocked(packet, form)) ++copies;
             sent = GetTickCount();
-            ++writes;
+            if (writes++ == 0) first = sent;
+            continue;
         }
         const DWORD left = wait.periodMs + 1 - std::min(TicksSince(sent), wait.periodMs);
         if (device.ReceiveReply(code, nullptr, left)) {
             device.ReplyTaken();
-            if (copies > 1) TakeSpareAcknowledgements(code, copies, 1, sent, wait.periodMs);
-            return true;
+            answers = 1;
+            break;
         }
         if (onMiss) onMiss();
         if (wait.pauseMs) PumpWait(wait.pauseMs);
     }
+    debt.owed = std::max(copies - answers, 0);
+    debt.lastSeen = GetTickCount();
+    debt.periodMs = wait.periodMs;
+    debt.slowestMs = std::max(debt.slowestMs, TicksBetween(first, debt.lastSeen));
+    return true;
 }
 
 // The chunks of a worker download, each sent until the unit acknowledges it. Progress goes out at
 // most once a second. False when the abort flag, the loss of the tester or of the unit ends it.
-bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data) {
+bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data, AnswerDebt& debt) {
     const size_t chunks = ChunkCount(data.size());
     uint8_t percent = 0;
     Notify(plan.message, kDownloadErasing, 0);
@@ -199,7 +221,8 @@ bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data) {
             lastNotice = GetTickCount();
             Notify(plan.message, kDownloadErasing, 0);
         };
-        if (!SendAcknowledged(ChunkPacket(plan.code, i, data), UsbWriteForm::Report, plan.WaitFor(i), erasing))
+        if (!SendAcknowledged(ChunkPacket(plan.code, i, data), UsbWriteForm::Report, plan.WaitFor(i), debt,
+                              erasing))
             return false;
         percent = Percent(i + 1, chunks);
         if (TicksSince(lastNotice) > kNoticePeriodMs) {
@@ -210,10 +233,17 @@ bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data) {
     return true;
 }
 
+// The end packet goes once the stream owes no answer (the unit takes it as the end of what it
+// answered). A unit that did not take it never writes the image.
+bool SendEndPacket(uint8_t code, AnswerDebt& debt) {
+    SettleDebt(code, debt);
+    return !Aborted() && WriteLocked(EndPacket(code), UsbWriteForm::Report);
+}
+
 bool TransferFirmware(const std::vector<uint8_t>& data) {
-    if (!SendWorkerChunks(kFirmwarePlan, data) || DeviceLost() || Aborted()) return false;
-    // A unit that did not take the end packet never writes the image.
-    if (!WriteLocked(EndPacket(kFirmwareChunk), UsbWriteForm::Report)) return false;
+    AnswerDebt debt;
+    if (!SendWorkerChunks(kFirmwarePlan, data, debt) || DeviceLost() || Aborted()) return false;
+    if (!SendEndPacket(kFirmwareChunk, debt)) return false;
     // The unit checks and writes the new firmware: about 35 seconds.
     constexpr DWORD kCheckingMs = 35 * 1000;
     if (!AwaitUnitsOwnTime(kCheckingMs, true, [] { Notify(kMessageFirmware, kDownloadChecking, 0); })) return false;
@@ -222,8 +252,9 @@ bool TransferFirmware(const std::vector<uint8_t>& data) {
 }
 
 bool TransferFpga(const std::vector<uint8_t>& data, const std::function<void()>& ended) {
-    if (!SendWorkerChunks(kFpgaPlan, data) || DeviceLost() || Aborted()) return false;
-    if (!WriteLocked(EndPacket(kFpgaChunk), UsbWriteForm::Report)) return false;
+    AnswerDebt debt;
+    if (!SendWorkerChunks(kFpgaPlan, data, debt) || DeviceLost() || Aborted()) return false;
+    if (!SendEndPacket(kFpgaChunk, debt)) return false;
     if (!AwaitUnitsOwnTime(5000, true)) return false;
     Notify(kMessageFpga, kDownloadPassed, 100);
     // The host's side goes on at once (the pollers need nothing of this channel).
@@ -319,12 +350,13 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
     }
     const auto transfer = [&] {
         const size_t chunks = ChunkCount(data->size());
+        AnswerDebt debt;
         for (size_t i = 0; i < chunks; ++i) {
             const AckWait wait = {i == 0 ? firstPeriodMs : periodMs, false, 0, false};
-            if (!SendAcknowledged(ChunkPacket(code, i, *data), UsbWriteForm::Report, wait)) return false;
+            if (!SendAcknowledged(ChunkPacket(code, i, *data), UsbWriteForm::Report, wait, debt)) return false;
             ReportToKorrinCallback(status, Percent(i + 1, chunks));
         }
-        if (Aborted() || !WriteLocked(EndPacket(code), UsbWriteForm::Report)) return false;
+        if (!SendEndPacket(code, debt)) return false;
         if (!AwaitUnitsOwnTime(endWaitMs, false)) return false;
         ReportToKorrinCallback(status, 100);
         Sleep(1000);
@@ -351,11 +383,12 @@ bool TransferRavlo(const std::vector<uint8_t>& data) {
     // The start packet wakes the unit's loader, which answers within 201 tries 50 ms apart; the
     // first chunk then goes again as chunk 0.
     constexpr AckWait kLoaderWait = {201 * 50, false, 50, false};
-    if (!SendAcknowledged(packet(0, 0), UsbWriteForm::Plain, kLoaderWait)) return false;
+    AnswerDebt debt;
+    if (!SendAcknowledged(packet(0, 0), UsbWriteForm::Plain, kLoaderWait, debt)) return false;
     Sleep(1000);
     for (size_t i = 0; i < chunks; ++i) {
         const AckWait wait = {i == 0 ? DWORD(19999) : DWORD(9999), false, 0, false};
-        if (!SendAcknowledged(packet(i, i + 1 == chunks ? 0xFFFF : uint16_t(i)), UsbWriteForm::Plain, wait))
+        if (!SendAcknowledged(packet(i, i + 1 == chunks ? 0xFFFF : uint16_t(i)), UsbWriteForm::Plain, wait, debt))
             return false;
         ReportToKorrinCallback(kStatusRavlo, Percent(i + 1, chunks));
     }

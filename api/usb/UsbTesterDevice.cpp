@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace capi {
@@ -253,27 +255,92 @@ void UsbTesterDevice::Close() {
     connected_ = 0;
 }
 
+// One overlapped HID transfer: the system writes its OVERLAPPED (and, for a read, its report)
+// until the transfer has ended, so both live apart from the caller's stack. A transfer whose
+// cancel the system never completes keeps its block for good: it is never freed nor used again
+// (the system may still write into it), and its report may yet reach the unit or be read from it.
+// Nothing that moves on the channel after it could then be told apart from its answer, so the
+// channel counts as lost: a download ends as with a unit unplugged, and the next open (which a
+// download makes when it finds its channel lost) starts again from a clean channel.
+struct UsbTesterDevice::HidTransfer {
+    OVERLAPPED overlapped{};
+    uint8_t report[kUsbReport] = {};
+    HANDLE event = nullptr;
+};
+
+UsbTesterDevice::HidTransfer* UsbTesterDevice::TakeTransfer(std::atomic<HidTransfer*>& spare) {
+    HidTransfer* transfer = spare.exchange(nullptr);
+    if (!transfer) {
+        transfer = new (std::nothrow) HidTransfer;
+        if (!transfer) return nullptr;
+        transfer->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!transfer->event) {
+            delete transfer;
+            return nullptr;
+        }
+    }
+    // The transfer resets the event as it starts: one kept from an earlier transfer serves, which
+    // spares two calls to the system per packet of a download.
+    transfer->overlapped = OVERLAPPED{};
+    transfer->overlapped.hEvent = transfer->event;
+    return transfer;
+}
+
+void UsbTesterDevice::KeepTransfer(std::atomic<HidTransfer*>& spare, HidTransfer* transfer) {
+    HidTransfer* none = nullptr;
+    if (spare.compare_exchange_strong(none, transfer)) return;
+    CloseHandle(transfer->event);
+    delete transfer;
+}
+
+void UsbTesterDevice::AbandonTransfer(const char* what) {
+    Log(std::string("(API)USB ") + what + " not cancelled within its bound: the channel is lost");
+    lost_ = true;
+}
+
+bool UsbTesterDevice::FinishHidTransfer(HANDLE handle, HidTransfer& transfer, DWORD boundMs, bool* stuck,
+                                        DWORD* moved, DWORD* error) {
+    // A transfer that ended as it started (a report written into the pipe's buffer, or one that
+    // waited there) needs no wait: each wait is a trip through the system, paid per packet.
+    *stuck = !HasOverlappedIoCompleted(&transfer.overlapped) &&
+             WaitForSingleObject(transfer.event, boundMs) != WAIT_OBJECT_0;
+    if (*stuck) {
+        CancelIo(handle);
+        // A driver completes a cancelled transfer at once; one that does not is not waited on
+        // while the caller holds the device lock.
+        if (WaitForSingleObject(transfer.event, kCancelBoundMs) != WAIT_OBJECT_0) return false;
+    }
+    *moved = 0;
+    *error = ERROR_SUCCESS;
+    if (!GetOverlappedResult(handle, &transfer.overlapped, moved, FALSE)) {
+        *error = GetLastError();
+        *moved = 0;
+    }
+    return true;
+}
+
 DWORD UsbTesterDevice::WritePacket(const uint8_t* buffer, DWORD length) {
-    if (!buffer) return 0;
+    if (!buffer || length > kUsbReport) return 0;
     const HANDLE handle = writeHandle_;
     if (!Valid(handle)) return 0;
     DWORD sent = 0;
     if (openMode_ == UsbMode::Hid) {
         // Bounded: a unit that stops taking reports would otherwise hold the writer (and the
         // device lock it writes under) for ever.
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = spareWriteEvent_.exchange(nullptr);
-        if (!overlapped.hEvent) overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!overlapped.hEvent) return 0;
-        if (WriteFile(handle, buffer, length, nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING) {
-            const bool stuck = WaitForSingleObject(overlapped.hEvent, kTransferBoundMs) != WAIT_OBJECT_0;
-            if (stuck) CancelIo(handle);
+        HidTransfer* transfer = TakeTransfer(spareWrite_);
+        if (!transfer) return 0;
+        std::memcpy(transfer->report, buffer, length);
+        if (WriteFile(handle, transfer->report, length, nullptr, &transfer->overlapped) ||
+            GetLastError() == ERROR_IO_PENDING) {
+            bool stuck = false;
+            DWORD error = ERROR_SUCCESS;
+            if (!FinishHidTransfer(handle, *transfer, kTransferBoundMs, &stuck, &sent, &error)) {
+                AbandonTransfer("write");
+                return 0;
+            }
             // A write the unit took while it was being cancelled went: its report is the unit's,
             // and an answer to it is owed. Only one that did not complete whole is given up.
-            if (!GetOverlappedResult(handle, &overlapped, &sent, TRUE)) {
-                if (!stuck && GetLastError() != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
-                sent = 0;
-            }
+            if (error != ERROR_SUCCESS && !stuck && error != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
             if (stuck && sent != length) {
                 Log("(API)USB write not taken within its bound");
                 sent = 0;
@@ -281,8 +348,7 @@ DWORD UsbTesterDevice::WritePacket(const uint8_t* buffer, DWORD length) {
         } else {
             CheckUnitAfterFailure();
         }
-        HANDLE none = nullptr;
-        if (!spareWriteEvent_.compare_exchange_strong(none, overlapped.hEvent)) CloseHandle(overlapped.hEvent);
+        KeepTransfer(spareWrite_, transfer);
     } else if (write_ && !write_(handle, const_cast<uint8_t*>(buffer), length, &sent, kMpusbTimeoutMs)) {
         if (GetLastError() != ERROR_TIMEOUT) CheckUnitAfterFailure();
     }
@@ -313,26 +379,25 @@ DWORD UsbTesterDevice::ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs
             CheckUnitAfterFailure();
         return received;
     }
-    uint8_t report[kUsbReport] = {};
-    OVERLAPPED overlapped{};
-    // The read starts by resetting the event: one kept from an earlier read serves, which spares
-    // two calls to the system per packet of a download.
-    overlapped.hEvent = spareReadEvent_.exchange(nullptr);
-    if (!overlapped.hEvent) overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!overlapped.hEvent) return 0;
+    HidTransfer* transfer = TakeTransfer(spareRead_);
+    if (!transfer) return 0;
     DWORD received = 0;
-    if (ReadFile(handle, report, sizeof report, nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(overlapped.hEvent, bound) != WAIT_OBJECT_0) CancelIo(handle);
+    if (ReadFile(handle, transfer->report, kUsbReport, nullptr, &transfer->overlapped) ||
+        GetLastError() == ERROR_IO_PENDING) {
         // A report that arrived while the read was being cancelled is still taken.
-        if (!GetOverlappedResult(handle, &overlapped, &received, TRUE)) {
-            received = 0;
-            if (GetLastError() != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
+        bool stuck = false;
+        DWORD error = ERROR_SUCCESS;
+        if (!FinishHidTransfer(handle, *transfer, bound, &stuck, &received, &error)) {
+            AbandonTransfer("read");
+            return 0;
         }
+        if (error != ERROR_SUCCESS && error != ERROR_OPERATION_ABORTED) CheckUnitAfterFailure();
     } else {
         CheckUnitAfterFailure();
     }
-    HANDLE none = nullptr;
-    if (!spareReadEvent_.compare_exchange_strong(none, overlapped.hEvent)) CloseHandle(overlapped.hEvent);
+    uint8_t report[kUsbReport];
+    std::memcpy(report, transfer->report, kUsbReport);
+    KeepTransfer(spareRead_, transfer);
     if (received < kUsbReport) return 0;
     if (length >= kUsbReport) {
         std::memcpy(buffer, report, kUsbReport);

@@ -74,7 +74,9 @@ public:
     // whole report (a shorter read would split it): asked for 65 bytes it hands over the report,
     // asked for 64 the packet. A read waits at most `timeoutMs` (and never more than 1000 ms); a
     // write at most kTransferBoundMs, after which it is cancelled: it then moved nothing, unless
-    // the unit took it whole while it was being cancelled (then it went, and counts whole).
+    // the unit took it whole while it was being cancelled (then it went, and counts whole). A HID
+    // transfer whose cancel the system has not completed kCancelBoundMs later is left to the
+    // system: it moved nothing for the caller, and the channel counts as lost (see HidTransfer).
     DWORD WritePacket(const uint8_t* buffer, DWORD length);
     DWORD ReadPacket(uint8_t* buffer, DWORD length, DWORD timeoutMs = kReadTimeoutMs);
     // Writes a request in the given form, after taking away what the unit sent that nobody read
@@ -118,6 +120,7 @@ public:
 
     static constexpr DWORD kReadTimeoutMs = 1000;
     static constexpr DWORD kTransferBoundMs = 1000;
+    static constexpr DWORD kCancelBoundMs = 1000;
 
 private:
     friend class UsbDeviceLock;
@@ -127,6 +130,14 @@ private:
     void OpenHid(const std::wstring& path);
     void OpenMpusb(uint32_t instance, const std::string& vidPid);
     void CheckUnitAfterFailure();
+    struct HidTransfer;
+    // Runs a started overlapped HID transfer to its end within `boundMs` (cancelled after it);
+    // false when its cancel did not complete in time either.
+    bool FinishHidTransfer(HANDLE handle, HidTransfer& transfer, DWORD boundMs, bool* stuck, DWORD* moved,
+                           DWORD* error);
+    HidTransfer* TakeTransfer(std::atomic<HidTransfer*>& spare);
+    void KeepTransfer(std::atomic<HidTransfer*>& spare, HidTransfer* transfer);
+    void AbandonTransfer(const char* what);
     // The channel is open, not lost, to a unit of `type` (0: any) that the search still finds.
     bool OpenTo(int type);
 
@@ -171,10 +182,10 @@ private:
     // manual-reset event, set while no exchange has the channel.
     std::atomic<DWORD> exchangeOwner_{0};
     HANDLE channelFree_ = nullptr;
-    // Events for the overlapped HID reads and writes, kept between transfers (null while a
+    // The blocks of the overlapped HID reads and writes, kept between transfers (null while a
     // transfer has one).
-    std::atomic<HANDLE> spareReadEvent_{nullptr};
-    std::atomic<HANDLE> spareWriteEvent_{nullptr};
+    std::atomic<HidTransfer*> spareRead_{nullptr};
+    std::atomic<HidTransfer*> spareWrite_{nullptr};
     GetDeviceCountFn getDeviceCount_ = nullptr;
     OpenFn open_ = nullptr;
     CloseFn close_ = nullptr;

@@ -223,9 +223,11 @@ public:
             std::lock_guard<std::mutex> guard(lock_);
             for (auto& instance : instances_) {
                 // A client may be connected before the instance's thread has noticed: the pipe's own
-                // state tells (peeking fails on a listening or broken instance).
+                // state tells (peeking fails on a listening or broken instance). The connect event
+                // does not: the system sets it only once the listening thread has run the connect's
+                // completion, which a busy machine delays past the client's first request, and the
+                // report answering it would be lost. One look per instance, paid for every report.
                 const bool connected = instance->connected ||
-                                       WaitForSingleObject(instance->connectEvent, 0) == WAIT_OBJECT_0 ||
                                        PeekNamedPipe(instance->pipe, nullptr, 0, nullptr, nullptr, nullptr);
                 if (!connected || instance->writer) continue;
                 instance->queue.push_back(report);
@@ -293,9 +295,9 @@ private:
         uint8_t buffer[512];
         OVERLAPPED read{};
         auto postRead = [&] {
+            // The read resets its event as it starts.
             read = OVERLAPPED{};
             read.hEvent = ioEvent;
-            ResetEvent(ioEvent);
             return ReadFile(instance.pipe, buffer, sizeof buffer, nullptr, &read) || GetLastError() == ERROR_IO_PENDING;
         };
         if (!postRead()) return false;
@@ -341,7 +343,6 @@ private:
                 reports.pop_front();
                 OVERLAPPED write{};
                 write.hEvent = writeEvent;
-                ResetEvent(writeEvent);
                 DWORD written = 0;
                 const bool done = (WriteFile(instance.pipe, report.data(), DWORD(report.size()), nullptr, &write) ||
                                    GetLastError() == ERROR_IO_PENDING) &&

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace usbbench;
 using support::CallbackRecorder;
@@ -91,15 +93,25 @@ TEST_P(BrevixHConnectionTest, ConnectReadsTheIdentityOverUsb) {
     EXPECT_EQ(ReportedFirmware(), "3.4.56");
 }
 
-// A unit with no version text (zeros where the characters stand) has firmware 0.0.0, not build 48.
-TEST_P(BrevixHConnectionTest, AnEmptyVersionTextGivesFirmwareZero) {
-    unit_->SetReplyData(15, std::vector<uint8_t>(60, 0));
-    ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
-    ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
-    EXPECT_EQ(BVE_GetSysVer(), 1);
-    BrevixH_SYS_TerminateProcess();
-    ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
-    EXPECT_EQ(ReportedFirmware(), "0.0.0");
+// The firmware version read from other version texts: every build digit counts (a 9 among them),
+// and a unit with no version text (zeros where the characters stand) has firmware 0.0.0, not
+// build 48.
+TEST_P(BrevixHConnectionTest, TheFirmwareVersionFollowsTheUnitsVersionText) {
+    const std::string build59 = "Brevix-H V3.4.059 FPGA:2.1.07 HW-A3 BOOT1.0.2 2019-05-17 QDL";
+    const std::pair<std::vector<uint8_t>, std::string> cases[] = {
+        {std::vector<uint8_t>(build59.begin(), build59.end()), "3.4.59"},
+        {std::vector<uint8_t>(60, 0), "0.0.0"},
+    };
+    for (const auto& [text, firmware] : cases) {
+        unit_->SetReplyData(15, text);
+        CallbackRecorder::Instance().Clear();
+        ASSERT_EQ(BrevixH_SYS_SetDeviceType(4), 1);
+        ASSERT_EQ(BrevixH_SYS_ConnectToDevice(), 1);
+        EXPECT_EQ(BVE_GetSysVer(), 1);
+        BrevixH_SYS_TerminateProcess();
+        ASSERT_EQ(BrevixC_SYS_GetSystemVer(), 1);
+        EXPECT_EQ(ReportedFirmware(), firmware);
+    }
 }
 
 TEST_P(BrevixHConnectionTest, The93C56IsReadAndWrittenOverTheChannel) {

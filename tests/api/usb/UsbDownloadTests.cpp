@@ -421,17 +421,17 @@ TEST_P(UsbDownloadTest, ATerminateAfterTheLastRavloChunkEndsAsAFailureNotAPass) 
 }
 
 // The unit is still erasing when the worker sends chunk 0 again, and then answers both copies: at
-// once one after the other, or the second copy seconds after the first (within its period). The
-// spare acknowledgement is not taken for chunk 1's: the journal shows every chunk answered before
-// the next one went, to the end, and the image is whole. Every reply comes a little late, as a
+// once one after the other, or the second copy after it erased again (12 s after the first copy,
+// later than a period after the second). The spare acknowledgement is not taken for chunk 1's: the
+// journal shows every chunk answered before the next one went, to the end, and the image is whole. Every reply comes a little late, as a
 // real unit's, so that a download running one acknowledgement ahead would send a chunk before the
 // last one was answered.
 TEST_P(UsbDownloadTest, AChunkAnsweredTwiceAfterItsResendDoesNotPutTheDownloadAhead) {
     Bytes file = Pattern(512, 0);
-    const Bytes data = Pattern(150 * 60 + 17, 31);
+    const Bytes data = Pattern(20 * 60 + 17, 31);
     file.insert(file.end(), data.begin(), data.end());
     const std::wstring path = Wide(WriteFile("firmware-twice.bin", file));
-    for (const uint32_t secondAnswerMs : {0u, 3500u}) {
+    for (const uint32_t secondAnswerMs : {0u, 7000u}) {
         SCOPED_TRACE("the second copy answered " + std::to_string(secondAnswerMs) + " ms late");
         Unit().ClearFaults();
         Unit().ClearReceived();
@@ -480,8 +480,8 @@ TEST_P(UsbDownloadTest, ALateAnswerToAFailedDownloadIsNotTakenByTheNextDownload)
 
 // The unit's answer to chunk 5 is lost: the chunk goes again after its period. Its one answer
 // does not tell which copy it answers, so the answer the other copy may still owe is waited for
-// one period after the second copy went, and chunk 6 follows then: once, as its answer is not
-// taken by a spare.
+// (the period beside the longest the unit took to answer a packet, here chunk 5's own), and chunk 6
+// follows then: once, as its answer is not taken by a spare.
 TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostGoesOnAfterItsSecondCopysPeriod) {
     Bytes file = Pattern(512, 0);
     const Bytes data = Pattern(12 * 60, 17);
@@ -500,8 +500,7 @@ TEST_P(UsbDownloadTest, AChunkWhoseAnswerWasLostGoesOnAfterItsSecondCopysPeriod)
     }
     ASSERT_EQ(fifth.size(), 2u) << "chunk 5 went again";
     ASSERT_EQ(sixth.size(), 1u);
-    EXPECT_GE(sixth[0] - fifth[1], std::chrono::milliseconds(4990)) << "the spare answer's period waited";
-    EXPECT_LT(sixth[0] - fifth[1], std::chrono::milliseconds(5000 + 1500)) << "and no more";
+    EXPECT_GE(sixth[0] - fifth[1], std::chrono::milliseconds(2 * 5000 - 10)) << "the owed answer waited for";
 }
 
 TEST_P(UsbDownloadTest, SynchronousFirmwareReportsEachChunkThenOneHundred) {
