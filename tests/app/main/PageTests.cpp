@@ -30,7 +30,7 @@ using Dialog = CVorel_TAP_Test3Dlg;
 
 namespace {
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 struct Setup {
     int machineId;  // 0: no tester, demo mode
