@@ -138,9 +138,10 @@ long long MillisecondsOf(const std::function<void()>& call) {
 TEST_F(SendFailureTest, PhyReadsWhoseResultReadIsNotSentFailAtOnceAndReportNothing) {
     {
         const Refusal refusal([](const bench::Bytes& f) { return FirstRegisterIs(f, kPhyResultRead); });
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_ReadPHY(0, 2), 0); }), support::Scaled(1000ms).count());
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_GetSFPStatus(1), -1); }), support::Scaled(1000ms).count()) << "register 28";
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_SetAutoMDIX(0, 2), 0); }), support::Scaled(1000ms).count());
+        const std::function<void()> calls[] = {[] { EXPECT_EQ(BrevixC_ReadPHY(0, 2), 0); },
+                                                [] { EXPECT_EQ(BrevixC_GetSFPStatus(1), -1); },  // register 28
+                                                [] { EXPECT_EQ(BrevixC_SetAutoMDIX(0, 2), 0); }};
+        for (const auto& call : calls) EXPECT_LT(MillisecondsOf(call), support::Scaled(1000ms).count());
     }
     EXPECT_TRUE(bench::Messages(0xFF00).empty()) << "no PHY is lost";
     EXPECT_TRUE(bench::Messages(0xFE00).empty()) << "no media detection failed";

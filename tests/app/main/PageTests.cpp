@@ -272,8 +272,7 @@ TEST_P(ReachabilityTest, EveryPageIsReachedByAMenuItemAToolbarButtonOrATreeItem)
                    dialog.portCounterWindow.RowValue(8).GetString();
         };
         const std::wstring first = rows();
-        support::gui::PumpFor(3000);
-        EXPECT_NE(first, rows());
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return rows() != first; }, kPatienceMs));
         // Save Counter saves the port shown.
         ChooseMenuItem(dialog, 1, 1);
         ASSERT_EQ(L"counter B", ShownPage(dialog));
