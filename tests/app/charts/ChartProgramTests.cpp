@@ -376,7 +376,7 @@ TEST_F(ChartProgramTest, TheSeriesListsReadRightAfterALanguageSwitch) {
 // with the chart window open: the refresh pauses for it and runs again after it.
 TEST_F(ChartProgramTest, TheSeriesListsReadRightAfterAWindows7Download) {
     StartTester(1);
-    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 1000);
+    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_EQ(dialog.flashLibraryReady, 1) << "the library connected at start-up";
