@@ -36,13 +36,30 @@ function(brevix_add_dll target)
   set_property(GLOBAL APPEND PROPERTY BREVIX_DELIVERABLES "$<TARGET_FILE:${target}>=${_def}")
 endfunction()
 
+# How much slower than a quiet machine the test run is (scripts/test measures it before the build and
+# passes it, 1 to 10 with one decimal): the entries' time-outs grow with it, as the tests' patience does.
+set(BREVIX_PATIENCE_SCALE 1 CACHE STRING "How much slower than a quiet machine the test run is")
+string(REGEX MATCH "^([0-9]+)(\\.([0-9]))?" _scale "${BREVIX_PATIENCE_SCALE}")
+if(_scale)
+  set(_tenths "${CMAKE_MATCH_3}")
+  if(_tenths STREQUAL "")
+    set(_tenths 0)
+  endif()
+  math(EXPR BREVIX_PATIENCE_TENTHS "${CMAKE_MATCH_1} * 10 + ${_tenths}")
+endif()
+if(NOT _scale OR BREVIX_PATIENCE_TENTHS LESS 10)
+  set(BREVIX_PATIENCE_TENTHS 10)
+endif()
+
 # brevix_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [NETWORK] [SHARDS n])
 # One test executable is one CTest entry; it runs under Wine on an Xvfb display and a Wine desktop of
 # its own (scripts/own-display, tests/support/desktop), so programs that drive windows, move the
 # pointer or need the foreground run side by side without touching each other's. NETWORK tests take
 # one veth pair of the test namespace as a CTest resource, so they can run in parallel. SHARDS splits
 # a long program's cases into n entries (<name>_1 ... <name>_n, by GoogleTest's own sharding), which
-# run side by side like any others. BOOTED <gtest filter> adds the entry <name>_booted: the cases
+# run side by side like any others. TIMEOUT is about three times the entry's time on a quiet machine
+# (60 s when not given), so that a hang fails with CTest's message rather than running on; it grows
+# with BREVIX_PATIENCE_SCALE. BOOTED <gtest filter> adds the entry <name>_booted: the cases
 # of the filter once more in the bare prefix that scripts/test boots beside its own (a freshly
 # installed Wine's fonts), with BREVIX_PREFIX=booted in their environment.
 function(brevix_add_gtest name)
@@ -52,8 +69,9 @@ function(brevix_add_gtest name)
   # The launcher that gives the program its desktop is built with it.
   add_dependencies(${name} own_desktop)
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 60)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${BREVIX_PATIENCE_TENTHS} / 10")
   if(ARG_SHARDS)
     set(entries)
     math(EXPR last "${ARG_SHARDS} - 1")

@@ -9,6 +9,44 @@ BREVIX_PAIRS=${BREVIX_PAIRS:-8}
 log() { printf '[brevix] %s\n' "$*" >&2; }
 die() { log "error: $*"; exit 1; }
 
+# How much slower than a quiet machine this run will be, for the tests' patience and their entries'
+# time-outs: one busy loop a CPU for a second, and the share of the processors they got; and the load
+# per CPU of the last minute (others' builds and tests). The larger of the two, 1 to 10, one decimal;
+# BREVIX_PATIENCE_SCALE set beforehand is kept as it is.
+brevix_patience_scale() {
+  if [ -n "${BREVIX_PATIENCE_SCALE:-}" ]; then
+    log "patience scale $BREVIX_PATIENCE_SCALE (from the environment)"
+    return 0
+  fi
+  local cpus i pids=() before after load
+  cpus=$(nproc)
+  brevix_children_cpu_ms; before=$BREVIX_CPU_MS
+  for ((i = 0; i < cpus; i++)); do timeout 1 sh -c 'while :; do :; done' & pids+=($!); done
+  wait "${pids[@]}" 2>/dev/null
+  brevix_children_cpu_ms; after=$BREVIX_CPU_MS
+  read -r load _ < /proc/loadavg
+  BREVIX_PATIENCE_SCALE=$(awk -v got=$((after - before)) -v cpus="$cpus" -v load="$load" 'BEGIN {
+    share = got / (cpus * 1000); byshare = share > 0.1 ? 1 / share : 10
+    byload = 1 + load / cpus
+    s = byshare > byload ? byshare : byload
+    if (s < 1.2) s = 1; if (s > 10) s = 10
+    printf "%.1f", s }')
+  export BREVIX_PATIENCE_SCALE
+  log "patience scale $BREVIX_PATIENCE_SCALE: busy loops got $((after - before)) ms of $((cpus * 1000)) ms of processor, load $load on $cpus CPUs"
+}
+
+# BREVIX_CPU_MS: the processor time, in ms, of this shell's children that have ended (times must
+# run in this shell itself: a subshell's children are its own).
+brevix_children_cpu_ms() {
+  local file user sys
+  file=$(mktemp)
+  times > "$file"
+  { read -r _; read -r user sys; } < "$file"
+  rm -f "$file"
+  BREVIX_CPU_MS=$(awk -v u="$user" -v s="$sys" 'function ms(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return (m * 60 + t) * 1000 }
+    BEGIN { printf "%d", ms(u) + ms(s) }')
+}
+
 brevix_configure_and_build() {
   # A compiler cache, where the machine has one, makes a second checkout's build quick: paths are
   # taken relative to the checkout, so two checkouts share their objects.
@@ -19,7 +57,8 @@ brevix_configure_and_build() {
   fi
   cmake -S "$BREVIX_ROOT" -B "$BREVIX_BUILD" \
     -DCMAKE_TOOLCHAIN_FILE="$BREVIX_ROOT/cmake/toolchain-mingw64.cmake" "${launcher[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || die "configure failed"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVIX_PATIENCE_SCALE="${BREVIX_PATIENCE_SCALE:-1}" >/dev/null ||
+    die "configure failed"
   # BREVIX_BUILD_TARGETS limits the build to some targets (a developer's quicker loop);
   # BREVIX_JOBS sets how many compilers run at once (default: one a CPU).
   local targets=()

@@ -81,7 +81,7 @@ protected:
     void Settle() {
         host.marked = false;
         host.PostMessage(kMarker);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return host.marked; }, 10000));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return host.marked; }, support::ScaledMs(10000)));
     }
 
     // The selection box's edges: children of the viewer's parent with the id 0xFFFF, shown.
@@ -225,7 +225,7 @@ TEST_F(ChartPaneTest, RequestsWithinTheHoldAreMergedIntoOneNotificationWhenItEnd
     ASSERT_EQ(1u, host.notices.size());  // the first at once, the others held
     EXPECT_EQ(CChartPane::kViewPortChanged, host.notices[0].code);
     EXPECT_TRUE(host.viewer.chartUpdatePending());
-    ASSERT_TRUE(support::gui::PumpUntil([&] { return host.notices.size() == 2; }, 10000));
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return host.notices.size() == 2; }, support::ScaledMs(10000)));
     EXPECT_TRUE(host.notices[1].chartPending);  // either merged request asked for the chart
     EXPECT_TRUE(host.notices[1].mapPending);    // the last request's wish
     EXPECT_FALSE(host.viewer.chartUpdatePending());

@@ -22,7 +22,7 @@ namespace {
 using namespace support::gui;
 
 constexpr UINT kId = 1082;
-constexpr int kPatienceMs = static_cast<int>(support::kPatience.count());
+const int kPatienceMs = static_cast<int>(support::kPatience.count());
 
 // A parent that counts the editor's change notifications.
 class ChangeCounter : public CWnd {

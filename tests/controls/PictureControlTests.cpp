@@ -87,7 +87,7 @@ protected:
     // Pumps until the picture shows something that satisfies the check; returns that picture.
     bool ShowsEventually(const std::function<bool(const Picture&)>& check, Picture* seen = nullptr) {
         Picture last;
-        const bool ok = support::gui::PumpUntil([&] { return check(last = Shown()); }, 10000);
+        const bool ok = support::gui::PumpUntil([&] { return check(last = Shown()); }, support::ScaledMs(10000));
         if (seen != nullptr) *seen = last;
         return ok;
     }
@@ -122,7 +122,7 @@ TEST_F(PictureControlTest, FramesFollowEachOtherAndTheThreadStopsAtOnce) {
     EXPECT_TRUE(picture.IsAnimating());
     const auto before = std::chrono::steady_clock::now();
     picture.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, support::Scaled(std::chrono::seconds(2)));
     EXPECT_FALSE(picture.IsAnimating());
 }
 
@@ -168,7 +168,7 @@ TEST_F(PictureControlTest, AHiddenAnimationRestsUntilShownAndStillStops) {
                 last = beside.CurrentFrame();
             }
             return besideFrames >= until;
-        }, 10000);
+        }, support::ScaledMs(10000));
     };
 
     std::vector<gif::Frame> eight;
@@ -189,7 +189,7 @@ TEST_F(PictureControlTest, AHiddenAnimationRestsUntilShownAndStillStops) {
     ASSERT_TRUE(besideMoves(2));
     const auto before = std::chrono::steady_clock::now();
     picture.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, support::Scaled(std::chrono::seconds(2)));
     EXPECT_FALSE(picture.IsAnimating());
     beside.DestroyWindow();
 }
@@ -198,7 +198,7 @@ TEST_F(PictureControlTest, StopWithoutAThreadReturnsAtOnce) {
     ASSERT_TRUE(LoadGif(gif::Build(8, 8, {{0, 0, 8, 8, gif::kRed, 5}, {0, 0, 8, 8, gif::kBlue, 5}})));
     const auto before = std::chrono::steady_clock::now();
     picture.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, support::Scaled(std::chrono::milliseconds(500)));
 }
 
 TEST_F(PictureControlTest, ATruncatedGifShowsTheFramesItHolds) {

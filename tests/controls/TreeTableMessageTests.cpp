@@ -1,6 +1,7 @@
 // The "TreeTable" window's message interface: colours, heights, indent, extended and window styles,
 // image lists, focus, scrolling, the column layout with its header, and the tooltip's life.
 #include "TreeTableHarness.h"
+#include <support/Waiting.h>
 
 #include <support/gui/Input.h>
 #include <support/gui/Pump.h>
@@ -184,7 +185,7 @@ TEST(TreeTableMessages, SettingTheNoTooltipsStyleHidesAShownTip) {
     const RECT r = h.ItemRect(item, -1, true);
     h.Hover(POINT{r.left + 10, (r.top + r.bottom) / 2});
     HWND tip = reinterpret_cast<HWND>(h.Send(TVM_GETTOOLTIPS));
-    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, support::ScaledMs(5000)));
     SetWindowLongPtrW(h.Tree(), GWL_STYLE, GetWindowLongPtrW(h.Tree(), GWL_STYLE) | TVS_NOTOOLTIPS);
     EXPECT_FALSE(IsWindowVisible(tip));
 }
@@ -197,7 +198,7 @@ TEST(TreeTableMessages, DeletingTheItemUnderAShownTipHidesTheTip) {
     const RECT r = h.ItemRect(item, -1, true);
     h.Hover(POINT{r.left + 10, (r.top + r.bottom) / 2});
     HWND tip = reinterpret_cast<HWND>(h.Send(TVM_GETTOOLTIPS));
-    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, support::ScaledMs(5000)));
     ASSERT_EQ(1, h.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
     EXPECT_FALSE(IsWindowVisible(tip));
 }
@@ -549,12 +550,12 @@ TEST(TreeTableMessages, TheParentCanWordAndDelayTheTip) {
     const DWORD start = GetTickCount();
     h.Hover(over);
     EXPECT_FALSE(IsWindowVisible(tip));
-    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, support::ScaledMs(5000)));
     EXPECT_GE(GetTickCount() - start, 900u);
     EXPECT_FALSE(h.Notices(kGetToolTip).empty());
     // Leaving the text: the next tick hides the tip.
     h.Hover(POINT{over.x, over.y + 150});
-    EXPECT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) == FALSE; }, 5000));
+    EXPECT_TRUE(support::gui::PumpUntil([&] { return IsWindowVisible(tip) == FALSE; }, support::ScaledMs(5000)));
 }
 
 }  // namespace

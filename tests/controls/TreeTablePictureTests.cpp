@@ -1,6 +1,7 @@
 // Pictures of a filled "TreeTable" window for a person to look at: columns, images, colours, check
 // boxes, an open editor and a tip over a clipped text.
 #include "TreeTableHarness.h"
+#include <support/Waiting.h>
 
 #include <support/gui/Picture.h>
 #include <support/gui/Pump.h>
@@ -105,7 +106,7 @@ TEST(TreeTablePictures, AFilledTreeAnEditorAndATip) {
     const RECT text = h.ItemRect(clipped, -1, true);
     h.Hover(POINT{text.left + 20, (text.top + text.bottom) / 2});
     HWND tip = reinterpret_cast<HWND>(h.Send(TVM_GETTOOLTIPS));
-    EXPECT_TRUE(gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
+    EXPECT_TRUE(gui::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, support::ScaledMs(5000)));
     gui::PumpFor(200);
     // The tip is a popup of its own: take the screen around the tree.
     RECT around{};

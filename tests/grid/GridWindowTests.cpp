@@ -1,6 +1,7 @@
 // The grid window under the test display: attaching, the section layout, mouse and keys turned into
 // moves and notifications, the wheel, scroll bars, border drags and double-click fits.
 #include "GridWindowFixture.h"
+#include <support/Waiting.h>
 
 #include "VGLayout.h"
 #include "VGMultiSelect.h"
@@ -55,11 +56,11 @@ void RealDragBorder(HWND heading, POINT from, POINT to)
 {
     RealMouseTo(heading, from);
     RealButton(MOUSEEVENTF_LEFTDOWN);
-    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() != nullptr; }, 10000)) << "the border is held";
+    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() != nullptr; }, support::ScaledMs(10000))) << "the border is held";
     for (int step = 1; step <= 4; ++step)
         RealMouseTo(heading, POINT{from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
     RealButton(MOUSEEVENTF_LEFTUP);
-    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() == nullptr; }, 10000)) << "the border is let go";
+    ASSERT_TRUE(support::gui::PumpUntil([] { return ::GetCapture() == nullptr; }, support::ScaledMs(10000))) << "the border is let go";
 }
 }  // namespace
 

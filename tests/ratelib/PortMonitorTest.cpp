@@ -153,7 +153,7 @@ TEST_F(PortMonitorLauncher, AHungMonitorDoesNotHangTheCaller) {
     CloseHandle(done);
     EXPECT_EQ(WAIT_OBJECT_0, waited) << "the call waited on the hung monitor";
     // The send waits about a second; the rest is room for a loaded machine.
-    EXPECT_LT(took, 3000u) << "the call waited " << took << " ms on the hung monitor";
+    EXPECT_LT(took, support::Scaled(std::chrono::milliseconds(3000)).count()) << "the call waited " << took << " ms on the hung monitor";
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"start /Ihung", "hanging"}));
     ASSERT_TRUE(support::Eventually([] { return Monitor() == nullptr; }));
 }

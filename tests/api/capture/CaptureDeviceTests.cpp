@@ -8,6 +8,7 @@
 #include "sim/CaptureEngine.h"
 #include "sim/PortPeers.h"
 #include "support/AppMessageWindow.h"
+#include "support/Waiting.h"
 
 #include <windows.h>
 
@@ -341,7 +342,7 @@ TEST_F(CaptureTest, AnUploadOfManyBlocksAsksForEachOnceAndHoldsEveryFrame) {
         }
     }
     const double lagMs = std::chrono::duration<double, std::milli>(held - requests.back()).count();
-    EXPECT_LT(lagMs, 1500) << "the last frames held this long after the last request";
+    EXPECT_LT(lagMs, support::Scaled(std::chrono::milliseconds(1500)).count()) << "the last frames held this long after the last request";
 }
 
 TEST_F(CaptureTest, AJumboFrameIsRebuiltFromItsChunks) {
@@ -786,7 +787,7 @@ TEST_P(CaptureUpToTheCapacityTest, OverflowingInOneBurstStartsItsUploadWithinSec
         }
         return !report.empty();
     })) << "no upload; the tester holds " << engine->Held(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, support::Scaled(std::chrono::seconds(5)));
     EXPECT_EQ(uint32_t(Le16(report, 22)) + Le16(report, 24), capacity) << "held and still to come: the capacity";
     // Its first records are the first frames captured; the cancel of the tear-down ends it.
     const BrevixC_CaptureVector records = Records(0);

@@ -214,11 +214,11 @@ TEST_P(DeviceLoss, StepEndsInTimeAndTheLibraryConnectsAgain) {
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(c.step());
-    EXPECT_LE(MillisecondsSince(start), c.bound.count()) << "the step's bound, in ms";
+    EXPECT_LE(MillisecondsSince(start), support::Scaled(c.bound).count()) << "the step's bound, in ms";
 
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(BrevixC_SYS_TerminateProcess(), 1);
-    EXPECT_LE(MillisecondsSince(start), kStepBound.count()) << "terminate's bound, in ms";
+    EXPECT_LE(MillisecondsSince(start), support::Scaled(kStepBound).count()) << "terminate's bound, in ms";
     EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI"), 0);
     // Terminate has joined every library thread: no message can follow.
     EXPECT_EQ(LostMessages(), c.loss == Loss::AdapterDown && c.connectFirst ? 1u : 0u);

@@ -307,11 +307,13 @@ TEST_F(ConnectedTester, CopyingReadsCopyTheReply) {
     EXPECT_EQ(pairs[3], 5u);
 
     // Sequential reads take registers 4 bytes apart and hand the words over as they lie in the
-    // reply: big-endian.
-    uint32_t words[2] = {};
-    ASSERT_TRUE(Answered([&] { return BVT_SeqR(2, 0x41000004, words); }));
+    // reply: big-endian. Ten words make a reply of exactly the frame's 60-byte minimum, no padding.
+    for (uint32_t i = 2; i < 10; ++i) bench->tester->Registers().Set(0x41000004 + 4 * i, 0x11000000 * i);
+    uint32_t words[10] = {};
+    ASSERT_TRUE(Answered([&] { return BVT_SeqR(10, 0x41000004, words); }));
     EXPECT_EQ(words[0], 0x0100FECAu);
     EXPECT_EQ(words[1], 0xEEFFC000u);
+    for (uint32_t i = 2; i < 10; ++i) EXPECT_EQ(words[i], (0x11000000 * i) >> 24) << "word " << i;
 }
 
 TEST_F(ConnectedTester, CopyingReadsWithoutAReplyReturnZeroAndLeaveTheirOutputs) {

@@ -192,7 +192,7 @@ TEST_F(PollerOrderTest, AResumeDuringAStopsWaitForAHeldPollerStartsNothingUntilT
     stop.join();
     resume.join();
     ASSERT_TRUE(othersEnded) << "the stop ended the counter poller and the port queue";
-    EXPECT_LT(stopTook.count(), 3000) << "the stop took " << stopTook.count()
+    EXPECT_LT(stopTook.count(), support::Scaled(std::chrono::milliseconds(3000)).count()) << "the stop took " << stopTook.count()
                                       << " ms: it waited out a bound for a thread the resume started";
     const uint32_t rounds = capi::PollRounds();
     EXPECT_TRUE(support::Eventually([&] { return capi::PollRounds() > rounds; }))

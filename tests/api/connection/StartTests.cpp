@@ -6,6 +6,7 @@
 #include "BrevixCTx.h"
 #include "ConsoleText.h"
 #include "support/CallbackRecorder.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -109,7 +110,7 @@ void RunEveryCall(const char* when) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(call.run(), call.failure) << call.name << " " << when;
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_LT(took.count(), 1000) << call.name << " " << when;
+        EXPECT_LT(took.count(), support::Scaled(std::chrono::milliseconds(1000)).count()) << call.name << " " << when;
     }
 }
 

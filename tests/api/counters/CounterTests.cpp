@@ -324,10 +324,12 @@ TEST_F(CounterTest, RxStreamCountingWritesItsSetUpAndFillsTheStreamsItReads) {
 
     banks.SetRxStream(1, 33, 0, 0x1122334455667788);  // block 1: read because of the two blocks
     banks.SetRxStream(1, 33, 4, 0x0000000200000001);  // words 8 and 9
-    BrevixC_RxStreamCounter_T rx;
+    banks.SetRxStream(1, 49, 0, 0x0000004900000049);  // the second half of block 1: its own read
+    BrevixC_RxStreamCounter_T rx, second;
     ASSERT_TRUE(support::Eventually([&] {
         BrevixC_ReadRXStreamCounterStatistics(1, 33, &rx);
-        return rx.at0 == 0x1122334455667788;
+        BrevixC_ReadRXStreamCounterStatistics(1, 49, &second);
+        return rx.at0 == 0x1122334455667788 && second.at0 == 0x0000004900000049;
     }));
     EXPECT_EQ(rx.at48, 0x0000000200000001u) << "the first layout puts words 8 and 9 at 48";
 

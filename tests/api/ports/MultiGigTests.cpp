@@ -9,6 +9,7 @@
 #include "ports/LinkReports.h"
 #include "ports/PortControls.h"
 #include "ports/Ports.h"
+#include "support/Waiting.h"
 
 #include <atomic>
 #include <chrono>
@@ -209,7 +210,7 @@ TEST_F(MultiGigTest, ALostStatusAnswerIsAskedForAgainAndTheLinkUpArrives) {
     EXPECT_TRUE(dropped);
     EXPECT_EQ(bench::Le16(up.bytes, BREVIXC_LINK_PORT_A_SPEED), 11) << "1 Gbit/s on the multi-gigabit PHY";
     EXPECT_EQ(bench::Le16(up.bytes, BREVIXC_LINK_PORT_B_SPEED), 255);
-    EXPECT_LE(took.count(), 3000) << "the next PHY poll round asked again";
+    EXPECT_LE(took.count(), support::Scaled(std::chrono::milliseconds(3000)).count()) << "the next PHY poll round asked again";
 }
 
 // Media programming turns the tester's shadow control off for its writes; the host's image of it
@@ -238,7 +239,7 @@ TEST_F(MultiGigTest, AStopBetweenPhyPollRoundsEndsThePollerAtOnce) {
     capi::StopPollerThreads();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(CountLibraryThreads(L"BrevixCAPI PHY poller"), 0);
-    EXPECT_LT(took.count(), 400) << "the stop waited out the poller's rest";
+    EXPECT_LT(took.count(), support::Scaled(std::chrono::milliseconds(400)).count()) << "the stop waited out the poller's rest";
     // The next cases poll again: a connect starts a session with pollers of its own.
     ASSERT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 1);
 }

@@ -7,6 +7,7 @@
 #include "BrevixCPorts.h"
 #include "BrevixCTx.h"
 #include "device/SendFailures.h"
+#include "support/Waiting.h"
 #include "runtime/HostMessages.h"
 
 #include <atomic>
@@ -137,9 +138,10 @@ long long MillisecondsOf(const std::function<void()>& call) {
 TEST_F(SendFailureTest, PhyReadsWhoseResultReadIsNotSentFailAtOnceAndReportNothing) {
     {
         const Refusal refusal([](const bench::Bytes& f) { return FirstRegisterIs(f, kPhyResultRead); });
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_ReadPHY(0, 2), 0); }), 1000);
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_GetSFPStatus(1), -1); }), 1000) << "register 28";
-        EXPECT_LT(MillisecondsOf([] { EXPECT_EQ(BrevixC_SetAutoMDIX(0, 2), 0); }), 1000);
+        const std::function<void()> calls[] = {[] { EXPECT_EQ(BrevixC_ReadPHY(0, 2), 0); },
+                                                [] { EXPECT_EQ(BrevixC_GetSFPStatus(1), -1); },  // register 28
+                                                [] { EXPECT_EQ(BrevixC_SetAutoMDIX(0, 2), 0); }};
+        for (const auto& call : calls) EXPECT_LT(MillisecondsOf(call), support::Scaled(1000ms).count());
     }
     EXPECT_TRUE(bench::Messages(0xFF00).empty()) << "no PHY is lost";
     EXPECT_TRUE(bench::Messages(0xFE00).empty()) << "no media detection failed";
@@ -171,7 +173,7 @@ TEST_F(SendFailureTest, PhyReadFromTheReceiveThreadIsRefusedAtOnce) {
     capi::SetHostCallback(support::CallbackRecorder::Callback);
     ASSERT_TRUE(called);
     EXPECT_EQ(readResult, 0);
-    EXPECT_LT(readMilliseconds, 1000);
+    EXPECT_LT(readMilliseconds, support::Scaled(1000ms).count());
     EXPECT_TRUE(bench::Messages(0xFF00).empty()) << "no PHY is lost";
     // The receive thread goes on delivering: a read beside it is answered.
     The().phys->SetRegister(0, 2, 0x0143);

@@ -24,7 +24,7 @@ namespace {
 using namespace charts;
 using support::gui::PumpPending;
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 // The window with its series lists in reach.
 class LaidOutChart : public CChart {

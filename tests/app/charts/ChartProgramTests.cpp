@@ -21,7 +21,7 @@ using namespace appbench;
 
 namespace {
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 // One more second of traffic on both ports, as the counter refresh hands it over.
 void Feed(int second) {

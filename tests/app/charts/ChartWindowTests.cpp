@@ -75,7 +75,7 @@ void Feed(int second) {
     AddChartSample(a.data(), b.data(), 739958.0 * 86400 + 10 * 3600 + second, static_cast<uint32_t>(second));
 }
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 Picture Shot(CWnd& viewer) {
     PumpPending();

@@ -296,16 +296,17 @@ TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndNoSpike) {
             return done();
         };
     };
-    const auto never = [] { return false; };
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
         ASSERT_TRUE(PumpUntil(watching([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }), kPatience));
-        PumpUntil(watching(never), 3000);
+        const int counting = charts::chartData.samples;  // three seconds' samples of the tester's rate
+        ASSERT_TRUE(PumpUntil(watching([&] { return charts::chartData.samples >= counting + 3; }), kPatience));
         ASSERT_EQ(0u, control.Execute("lose").find("ok"));
         ASSERT_TRUE(PumpUntil(
             watching([&] { return boxes.CountWithText(L"The device is disconnected!") == 1; }), kPatience));
         const int lostAt = charts::chartData.samples;
-        PumpUntil(watching(never), 4000);
+        ASSERT_TRUE(PumpUntil(watching([&] { return charts::chartData.samples >= lostAt + 4; }), kPatience))
+            << "four seconds lost";
         ASSERT_EQ(0u, control.Execute("return").find("ok"));
         ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
         ASSERT_TRUE(PumpUntil(

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 using support::gui::PumpPending;
 
@@ -192,7 +192,7 @@ TEST_F(InfoPanelTest, RequirementsWindowListsThreeModelsAndTakesALanguageSwitch)
     EXPECT_EQ((std::vector<std::wstring>{L"機種", L"FPGA", L"ファームウェア", L"AP"}), row(-1));
 
     ASSERT_TRUE(support::gui::ClickOnScreen(requirements.GetDlgItem(IDOK)->GetSafeHwnd())) << "OK is where the pointer lands";
-    EXPECT_TRUE(support::gui::PumpUntil([&] { return !requirements.IsWindowVisible(); }, 5000)) << "OK hides it";
+    EXPECT_TRUE(support::gui::PumpUntil([&] { return !requirements.IsWindowVisible(); }, support::ScaledMs(5000))) << "OK hides it";
     requirements.DestroyWindow();
 }
 

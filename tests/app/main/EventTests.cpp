@@ -75,7 +75,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         link[27] = 0x55;
         link[29] = 0x55;
         Deliver(link);
-        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.portCounterWindow.linkCodeB == 255; }, 5000));
+        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.portCounterWindow.linkCodeB == 255; }, support::ScaledMs(5000)));
         EXPECT_EQ(9, dialog.portCounterWindow.linkCodeA);
         EXPECT_EQ(1, dialog.portCounterWindow.mediaTypeA);
         EXPECT_EQ(0, dialog.portCounterWindow.mediaTypeB);
@@ -89,7 +89,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         Put16(capture, 16, 2);
         Put16(capture, 22, 5);
         Deliver(capture);
-        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.alarmReport.alarmList.GetCount() == 2; }, 5000));
+        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.alarmReport.alarmList.GetCount() == 2; }, support::ScaledMs(5000)));
         EXPECT_EQ(9, dialog.portCounterWindow.linkCodeA) << "the short report was dropped";
         EXPECT_EQ((std::vector<std::wstring>{L"5", L"2"}), support::gui::ListItems(dialog.alarmReport.alarmList));
         EXPECT_EQ(0, dialog.captureA.captureList.GetItemCount());
@@ -100,7 +100,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         Put16(full, 22, 0xFFFF);
         Put32(full, 26, 65536);
         Deliver(full);
-        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.alarmReport.alarmList.GetCount() == 4; }, 5000));
+        ASSERT_TRUE(support::gui::PumpUntil([&dialog] { return dialog.alarmReport.alarmList.GetCount() == 4; }, support::ScaledMs(5000)));
         EXPECT_EQ((std::vector<std::wstring>{L"5", L"2", L"65536", L"2"}),
                   support::gui::ListItems(dialog.alarmReport.alarmList));
 
@@ -110,7 +110,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         Put32(media, 18, BREVIXC_EVENT_MEDIA_DETECTION);
         Put32(media, 22, 1);
         Deliver(media);
-        EXPECT_TRUE(support::gui::PumpUntil([&dialog] { return !dialog.progressPanel.IsWindowVisible(); }, 5000));
+        EXPECT_TRUE(support::gui::PumpUntil([&dialog] { return !dialog.progressPanel.IsWindowVisible(); }, support::ScaledMs(5000)));
 
         // Not detected within the panel's 35 seconds: one box, the panel hidden.
         dialog.progressPanel.ShowWindow(SW_SHOW);
@@ -119,7 +119,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
             Put32(media, 22, 0);
             Deliver(media);
             EXPECT_TRUE(
-                support::gui::PumpUntil([&boxes] { return boxes.CountWithText(L"Fail to detect media!") == 1; }, 5000));
+                support::gui::PumpUntil([&boxes] { return boxes.CountWithText(L"Fail to detect media!") == 1; }, support::ScaledMs(5000)));
         }
         EXPECT_FALSE(dialog.progressPanel.IsWindowVisible());
         EXPECT_EQ(0, dialog.progressPanel.m_progress.GetPos());
@@ -131,7 +131,7 @@ TEST_F(DeviceEventTest, EachTypeReachesItsPanelOnTheWindowsThread) {
         Put32(lost, 18, BREVIXC_LOST_DEVICE);
         EXPECT_LT(Deliver(lost).count(), 1000);
         EXPECT_TRUE(support::gui::PumpUntil(
-            [&boxes] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, 5000));
+            [&boxes] { return boxes.CountWithText(L"The device is disconnected!") == 1; }, support::ScaledMs(5000)));
         EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
         Exit(dialog);
     });

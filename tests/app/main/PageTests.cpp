@@ -30,7 +30,7 @@ using Dialog = CVorel_TAP_Test3Dlg;
 
 namespace {
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 struct Setup {
     int machineId;  // 0: no tester, demo mode
@@ -272,8 +272,7 @@ TEST_P(ReachabilityTest, EveryPageIsReachedByAMenuItemAToolbarButtonOrATreeItem)
                    dialog.portCounterWindow.RowValue(8).GetString();
         };
         const std::wstring first = rows();
-        support::gui::PumpFor(3000);
-        EXPECT_NE(first, rows());
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return rows() != first; }, kPatienceMs));
         // Save Counter saves the port shown.
         ChooseMenuItem(dialog, 1, 1);
         ASSERT_EQ(L"counter B", ShownPage(dialog));

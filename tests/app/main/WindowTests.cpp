@@ -24,7 +24,7 @@ using Dialog = CVorel_TAP_Test3Dlg;
 
 namespace {
 
-constexpr DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
+const DWORD kPatienceMs = static_cast<DWORD>(support::kPatience.count());
 
 // A mouse click on the device tree's item, where a real pointer lands in the dialog.
 void ClickTreeItem(Dialog& dialog, int item) {

@@ -59,9 +59,9 @@ TEST_F(MediaTest, DetectionShowsTheProgressPanelUntilTheLibraryReportsTheMedia) 
         ASSERT_TRUE(dialog.progressPanel.IsWindowVisible());
         EXPECT_EQ(L"Detecting media, please wait!", PanelText(dialog));
         // The panel's clock moves its bar once a second.
-        support::gui::PumpFor(1200);
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return dialog.progressPanel.m_progress.GetPos() > 0; },
+                                            static_cast<DWORD>(support::kPatience.count())));
         ASSERT_TRUE(dialog.progressPanel.IsWindowVisible());
-        EXPECT_LT(0, dialog.progressPanel.m_progress.GetPos());
         support::gui::SavePng(support::gui::CaptureWindow(dialog.GetSafeHwnd(), false),
                               support::gui::PicturePath(L"vorels-media-detection"));
         ASSERT_TRUE(AwaitHidden(dialog.progressPanel));

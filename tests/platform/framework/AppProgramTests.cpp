@@ -1,6 +1,7 @@
 // The framework's program entry runs the application object: InitInstance with the command line and
 // instance, and ExitInstance's result as the exit code when InitInstance declines the loop.
 #include <windows.h>
+#include <support/Waiting.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(AppProgram, EntryRunsTheApplicationObject) {
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                  &process));
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, 30000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, support::ScaledMs(30000)));
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     ::CloseHandle(process.hThread);

@@ -1,6 +1,7 @@
 // The modeless find box: its requests reach the owner as the registered message, the owner finds the
 // dialog object from the message, and the object goes when the box closes.
 #include <framework/Framework.h>
+#include <support/Waiting.h>
 #include <support/gui/Input.h>
 #include <support/gui/Pump.h>
 #include <support/gui/Windows.h>
@@ -50,7 +51,7 @@ TEST(FindReplace, RequestsReachTheOwnerAndTheBoxCleansUp) {
     EXPECT_EQ(CString(L"needle"), owner.findWhat);
 
     support::gui::ClickButton(box, IDCANCEL);
-    EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindow(box); }, 2000));
+    EXPECT_TRUE(support::gui::PumpUntil([&] { return !::IsWindow(box); }, support::ScaledMs(2000)));
     EXPECT_EQ(1, owner.terminating);
     EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(box));
     owner.DestroyWindow();

@@ -1,6 +1,7 @@
 // Threads of the framework: a worker started with AfxBeginThread, and a thread with its own
 // message loop (InitInstance, Run, ExitInstance) serving a window.
 #include <framework/Framework.h>
+#include <support/Waiting.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(Threads, WorkerRunsItsFunctionOnItsOwnThread) {
     ASSERT_NE(nullptr, thread);
     thread->m_bAutoDelete = FALSE;  // so that the test can wait on it
     thread->ResumeThread();
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread->m_hThread, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread->m_hThread, support::ScaledMs(10000)));
     DWORD exitCode = 0;
     ::GetExitCodeThread(thread->m_hThread, &exitCode);
     EXPECT_EQ(5u, exitCode);
@@ -61,11 +62,11 @@ TEST(Threads, ThreadWithItsOwnLoopServesItsWindowUntilQuit) {
     CWindowThread thread;
     thread.m_bAutoDelete = FALSE;
     ASSERT_TRUE(thread.CreateThread());
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.ready, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.ready, support::ScaledMs(10000)));
     // A message sent from here is run by the window's own thread, inside its loop.
     EXPECT_EQ(42, ::SendMessageW(thread.window.m_hWnd, WM_APP + 7, 21, 0));
     ::PostThreadMessageW(thread.m_nThreadID, WM_QUIT, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.m_hThread, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(thread.m_hThread, support::ScaledMs(10000)));
     DWORD exitCode = 0;
     ::GetExitCodeThread(thread.m_hThread, &exitCode);
     EXPECT_EQ(7u, exitCode);

@@ -1,6 +1,7 @@
 // Tooltips by hit testing: the pointer over a tool of a window with tooltips enabled brings up the
 // thread's tooltip with the text the window gives on request.
 #include <framework/Framework.h>
+#include <support/Waiting.h>
 #include <support/gui/Pump.h>
 #include <support/gui/Windows.h>
 
@@ -68,12 +69,12 @@ TEST(ToolTips, HitTestedToolShowsTheTextItsWindowGives) {
     ASSERT_TRUE(support::gui::PumpUntil([&] {
         HoverAt(window.m_hWnd, POINT{150, 20});
         return (tip = VisibleToolTip()) != nullptr;
-    }, 5000));
+    }, support::ScaledMs(5000)));
     EXPECT_GE(window.textRequests, 1);
     EXPECT_EQ(L"Half 2", support::gui::WindowText(tip));
 
     window.EnableToolTips(FALSE);
-    EXPECT_TRUE(support::gui::PumpUntil([] { return VisibleToolTip() == nullptr; }, 2000));
+    EXPECT_TRUE(support::gui::PumpUntil([] { return VisibleToolTip() == nullptr; }, support::ScaledMs(2000)));
     window.DestroyWindow();
 }
 

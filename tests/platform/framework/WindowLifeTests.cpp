@@ -1,6 +1,7 @@
 // A window object's life: creation, subclassing an existing window, the handle map, timers, and
 // destruction from inside the window's own handler.
 #include <framework/Framework.h>
+#include <support/Waiting.h>
 #include <support/gui/Input.h>
 #include <support/gui/Pump.h>
 #include <support/gui/Windows.h>
@@ -166,7 +167,7 @@ TEST_F(WindowLifeTest, TimersFireDuringAPumpedWait) {
     ASSERT_TRUE(window.CreateEx(0, nullptr, L"timer", WS_OVERLAPPEDWINDOW, CRect(0, 0, 50, 50), nullptr, 0));
     window.SetTimer(1, 10);
     window.SetTimer(2, 10);
-    EXPECT_TRUE(support::gui::PumpUntil([&] { return window.ticks[1] >= 3; }, 5000));
+    EXPECT_TRUE(support::gui::PumpUntil([&] { return window.ticks[1] >= 3; }, support::ScaledMs(5000)));
     EXPECT_EQ(1, window.ticks[2]);  // killed by its own first tick
     window.KillTimer(1);
     int stopped = window.ticks[1];
