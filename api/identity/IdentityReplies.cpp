@@ -14,6 +14,8 @@ namespace {
 
 std::atomic<int> identityAnswers{0};
 std::atomic<bool> identityComplete{false};
+// Written by connect, read by the receive thread.
+std::atomic<bool> identityReadsOpen{false};
 
 // The value of a general reply's pair whose address is `address` (read flag ignored).
 std::optional<uint32_t> PairValue(const ReplyBody& body, uint32_t address) {
@@ -73,6 +75,8 @@ bool IdentityComplete() { return identityComplete; }
 
 void SetIdentityComplete(bool complete) { identityComplete = complete; }
 
+void SetIdentityReadsOpen(bool open) { identityReadsOpen = open; }
+
 void ParseEepromReply(const ReplyBody& body) {
     if (!body.Has(0, 8)) return;
     ++identityAnswers;
@@ -93,7 +97,7 @@ void ParseEepromReply(const ReplyBody& body) {
     }
     if (command != selector * 16 + 128) return;
     if (body.count != 32) {
-        ParseIdentityField(word, body);
+        if (identityReadsOpen) ParseIdentityField(word, body);
         return;
     }
     uint8_t bytes[32];
@@ -108,7 +112,7 @@ void ParseEepromReply(const ReplyBody& body) {
 
 void ParseSystemIdReply(const ReplyBody& body) {
     const std::optional<uint32_t> systemId = FirstValue(body);
-    if (!systemId) return;
+    if (!systemId || !identityReadsOpen) return;
     ++identityAnswers;
     const bool hasHardwareWord = body.count >= 2 && body.Has(8, 8) && body.Word(8) != 0xFFFFFFFF &&
                                  (body.Word(8) & ~kReadFlag) == 0x4000000C;
