@@ -926,6 +926,8 @@ struct ForgedReplies {
     uint32_t ahead;
 };
 
+void PrintTo(const ForgedReplies& forged, std::ostream* out) { *out << forged.name; }
+
 class ForgedReplyTest : public CaptureTest, public testing::WithParamInterface<ForgedReplies> {
 protected:
     void Forge() const {
