@@ -178,8 +178,6 @@ int Connection::Connect() {
     if (!chosen || Abandoned()) return Fail(nullptr);
     SetIdentityComplete(false);
     ResetIdentityAnswers();
-    SetIdentityReadsOpen(true);
-    const AtExit identityRead{[] { SetIdentityReadsOpen(false); }};
     deviceLost_ = false;
     BuildRegisterHookMap();
 
@@ -213,7 +211,6 @@ int Connection::Connect() {
     }
     SetDeviceMode(kPacketGeneratorMode);
     WaitForIdentity();
-    SetIdentityReadsOpen(false);
     if (Abandoned()) return Fail(session);
     GetPHYName(0);
     PumpWait(100);

@@ -14,8 +14,6 @@ namespace {
 
 std::atomic<int> identityAnswers{0};
 std::atomic<bool> identityComplete{false};
-// Written by connect, read by the receive thread.
-std::atomic<bool> identityReadsOpen{false};
 
 // The value of a general reply's pair whose address is `address` (read flag ignored).
 std::optional<uint32_t> PairValue(const ReplyBody& body, uint32_t address) {
@@ -75,8 +73,6 @@ bool IdentityComplete() { return identityComplete; }
 
 void SetIdentityComplete(bool complete) { identityComplete = complete; }
 
-void SetIdentityReadsOpen(bool open) { identityReadsOpen = open; }
-
 void ParseEepromReply(const ReplyBody& body) {
     if (!body.Has(0, 8)) return;
     ++identityAnswers;
@@ -97,7 +93,7 @@ void ParseEepromReply(const ReplyBody& body) {
     }
     if (command != selector * 16 + 128) return;
     if (body.count != 32) {
-        if (identityReadsOpen) ParseIdentityField(word, body);
+        ParseIdentityField(word, body);
         return;
     }
     uint8_t bytes[32];
@@ -112,7 +108,7 @@ void ParseEepromReply(const ReplyBody& body) {
 
 void ParseSystemIdReply(const ReplyBody& body) {
     const std::optional<uint32_t> systemId = FirstValue(body);
-    if (!systemId || !identityReadsOpen) return;
+    if (!systemId) return;
     ++identityAnswers;
     const bool hasHardwareWord = body.count >= 2 && body.Has(8, 8) && body.Word(8) != 0xFFFFFFFF &&
                                  (body.Word(8) & ~kReadFlag) == 0x4000000C;

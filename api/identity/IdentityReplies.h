@@ -13,9 +13,6 @@ void ParseSystemIdReply(const ReplyBody& body);
 // Answers seen since the counter was last reset (by connect).
 int IdentityAnswers();
 void ResetIdentityAnswers();
-// Connect's identity reads: only while they are under way do the system ID pair and the EEPROM's
-// identity words change the identity (a reply of either at another time is no answer to them).
-void SetIdentityReadsOpen(bool open);
 // Set when the reply to the last identity read of connect (EEPROM word 48) has been parsed.
 bool IdentityComplete();
 void SetIdentityComplete(bool complete);

@@ -4,7 +4,6 @@
 #include "BrevixCAPI.h"
 #include "ScriptedLink.h"
 #include "identity/Identity.h"
-#include "identity/IdentityReplies.h"
 #include "protocol/CommandProtocol.h"
 #include "protocol/ReceivePath.h"
 #include "runtime/HostMessages.h"
@@ -40,7 +39,6 @@ protected:
         CallbackRecorder::Instance().Clear();
     }
     void TearDown() override {
-        capi::SetIdentityReadsOpen(false);
         capi::CommandChannel::Instance().Detach();
         capi::SetHostCallback(nullptr);
     }
@@ -180,7 +178,6 @@ TEST_F(ReceivePathTest, PhyNoticeSendsThePortOfTheNotice) {
 }
 
 TEST_F(ReceivePathTest, SystemIdReplyCountsBeforeTheSetUp) {
-    capi::SetIdentityReadsOpen(true);
     const Bytes reply = frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0x00});
     Ask(reply);
     Feed(reply);
@@ -189,7 +186,6 @@ TEST_F(ReceivePathTest, SystemIdReplyCountsBeforeTheSetUp) {
 }
 
 TEST_F(ReceivePathTest, ReplyOfTheLongestLengthIsDispatchedAndOneByteMoreIsNot) {
-    capi::SetIdentityReadsOpen(true);
     const Bytes longest = frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0xC0}, 1514);
     Ask(longest);
     Feed(longest);
@@ -200,11 +196,10 @@ TEST_F(ReceivePathTest, ReplyOfTheLongestLengthIsDispatchedAndOneByteMoreIsNot) 
     EXPECT_EQ(BVX_Machine_ID, 2);
 }
 
-// A Brevix-J's system ID pair during connect's identity reads, on a Brevix-C: from another station
+// A Brevix-J's system ID pair on a Brevix-C: from another station
 // while the read is outstanding, then from the tester while none is, then twice as the tester's
 // answer to one read, of which only the first is taken.
 TEST_F(ReceivePathTest, OnlyTheTestersAnswerToAnOutstandingReadIsTaken) {
-    capi::SetIdentityReadsOpen(true);
     const Bytes brevixC = frames::Reply(0, 2, {0xC0000000, 0xDD300000, 0xC000000C, 0});
     const Bytes brevixJ = frames::Reply(0, 2, {0xC0000000, 0xDD802001, 0xC000000C, 0});
     Ask(brevixC);

@@ -49,12 +49,8 @@ protected:
         CallbackRecorder::Instance().Clear();
         capi::Identity::Instance().Reset();
         SetMachine(1);
-        capi::SetIdentityReadsOpen(true);
     }
-    void TearDown() override {
-        capi::SetIdentityReadsOpen(false);
-        capi::SetHostCallback(nullptr);
-    }
+    void TearDown() override { capi::SetHostCallback(nullptr); }
 
     static void SetMachine(int id) {
         const uint32_t systemIds[] = {0, 0xDD300000, 0xDD100000, 0xDD800000, 0xDD802001};
