@@ -911,6 +911,13 @@ Bytes ForeignReply(std::initializer_list<uint32_t> words, uint8_t pairs) {
     return frame;
 }
 
+// The same from a station that gives the tester's own address as its source (a trace of this
+// tester's link replayed there): only a reply that answers a read still outstanding is taken.
+Bytes AsTheTester(Bytes frame) {
+    frame[11] = 0x00;
+    return frame;
+}
+
 // Port A's traffic register list answered with a block count: the 21 pairs, the last the count.
 Bytes ForeignTrafficReply(uint32_t blockCount) {
     Bytes frame = ForeignReply({0xC2000200}, 21);
@@ -980,6 +987,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ForgedReplies{"BrevixJSystemId",
                       std::vector<Bytes>(3, ForeignReply({0xC0000000, 0xDD802001, 0xC000000C, 0x00000010}, 2)), 0},
+        ForgedReplies{"BrevixJSystemIdAsTheTester",
+                      std::vector<Bytes>(3, AsTheTester(ForeignReply({0xC0000000, 0xDD802001, 0xC000000C, 0x00000010}, 2))),
+                      0},
         ForgedReplies{"EmptyStore", {ForeignTrafficReply(0x0000)}, 0x42000200},
         ForgedReplies{"FullStore", {ForeignTrafficReply(0xFFFF0000)}, 0x42000200},
         ForgedReplies{"CaptureStatusOfFewerFrames", {ForeignReply({0xC1000024, 100, 0xC1000028, 100u << 16}, 2)}, 0x41000024}),
