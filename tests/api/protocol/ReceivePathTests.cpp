@@ -198,7 +198,8 @@ TEST_F(ReceivePathTest, ReplyOfTheLongestLengthIsDispatchedAndOneByteMoreIsNot) 
 
 // A Brevix-J's system ID pair on a Brevix-C: from another station
 // while the read is outstanding, then from the tester while none is, then twice as the tester's
-// answer to one read, of which only the first is taken.
+// answer to one read, of which only the first is taken; last, as the answer to a read that
+// later commands pushed out.
 TEST_F(ReceivePathTest, OnlyTheTestersAnswerToAnOutstandingReadIsTaken) {
     const Bytes brevixC = frames::Reply(0, 2, {0xC0000000, 0xDD300000, 0xC000000C, 0});
     const Bytes brevixJ = frames::Reply(0, 2, {0xC0000000, 0xDD802001, 0xC000000C, 0});
@@ -215,6 +216,11 @@ TEST_F(ReceivePathTest, OnlyTheTestersAnswerToAnOutstandingReadIsTaken) {
     Feed(brevixJ);
     Feed(brevixC);
     EXPECT_EQ(BVX_Machine_ID, 4);
+    // A read pushed out by as many later commands as are kept outstanding is answered no more.
+    Ask(brevixC);
+    for (uint32_t i = 0; i < capi::CommandChannel::kMostOutstanding; ++i) Ask(frames::Reply(0, 1, {0xC1000100 + 4 * i, 0}));
+    Feed(brevixC);
+    EXPECT_EQ(BVX_Machine_ID, 4) << "the list of outstanding commands has no bound";
 }
 
 }  // namespace
