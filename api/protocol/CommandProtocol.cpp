@@ -32,6 +32,7 @@ void CommandChannel::ForgetTester() {
     std::lock_guard<SlimLock> guard(slotLock_);
     outstanding_.clear();
     tester_.reset();
+    answeredElsewhere_ = false;
 }
 
 void CommandChannel::Outstand(const CommandFrame& frame) {
@@ -40,9 +41,17 @@ void CommandChannel::Outstand(const CommandFrame& frame) {
     outstanding_.push_back({ExpectedReply(frame.bytes), GetTickCount64()});
 }
 
+bool CommandChannel::AddressedToUs(const uint8_t* frame) {
+    return std::equal(kCommandSource, kCommandSource + 6, frame) || std::equal(kBroadcast, kBroadcast + 6, frame);
+}
+
 bool CommandChannel::AddressedByTester(const uint8_t* frame) const {
-    const bool toUs = std::equal(kCommandSource, kCommandSource + 6, frame) || std::equal(kBroadcast, kBroadcast + 6, frame);
-    return toUs && (!tester_ || std::equal(tester_->begin(), tester_->end(), frame + 6));
+    return AddressedToUs(frame) && (!tester_ || std::equal(tester_->begin(), tester_->end(), frame + 6));
+}
+
+bool CommandChannel::AnsweredElsewhere() const {
+    std::lock_guard<SlimLock> guard(slotLock_);
+    return answeredElsewhere_;
 }
 
 bool CommandChannel::FromTester(const uint8_t* frame, size_t length) const {
@@ -115,12 +124,16 @@ void CommandChannel::CancelWait() {
 bool CommandChannel::OfferReply(const uint8_t* frame, size_t length) {
     {
         std::lock_guard<SlimLock> guard(slotLock_);
-        if (length < 20 || length > sizeof reply_ || !AddressedByTester(frame)) return false;
+        if (length < 20 || length > sizeof reply_ || !AddressedToUs(frame)) return false;
         const ULONGLONG now = GetTickCount64();
         while (!outstanding_.empty() && now - outstanding_.front().sentAt > kOutstandingMs) outstanding_.pop_front();
         const auto asked = std::find_if(outstanding_.begin(), outstanding_.end(),
                                         [&](const Outstanding& o) { return Answers(o.pattern, frame, length); });
         if (asked == outstanding_.end()) return false;
+        if (!AddressedByTester(frame)) {
+            answeredElsewhere_ = true;
+            return false;
+        }
         outstanding_.erase(asked);
         if (!tester_) {
             tester_.emplace();

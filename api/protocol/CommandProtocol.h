@@ -9,7 +9,8 @@
 // Port A's network reaches the host too (NIC mode, host receive), so a frame that looks like a
 // reply is believed only when it comes from the tester and answers a command still outstanding.
 // The tester's address is the source of the first reply taken after the link was attached: the
-// answer to connect's first read.
+// answer to connect's first read. Connect fails when another station answered one of its commands
+// too, since the first answer may have been that station's.
 
 #include "link/Link.h"
 #include "protocol/CommandFrame.h"
@@ -75,6 +76,10 @@ public:
     bool OfferReply(const uint8_t* frame, size_t length);
     // Receive thread: a device notice comes from the tester (once its address is known).
     bool FromTester(const uint8_t* frame, size_t length) const;
+    // A station other than the one taken for the tester answered a command still outstanding since
+    // the link was attached. During connect this leaves in doubt which station is the tester: the
+    // first answer may have been another station's, ahead of the tester's.
+    bool AnsweredElsewhere() const;
 
     // How long a command stays outstanding without its reply: a reply later than the caller's
     // wait still reaches the register hooks, as the polls rely on, but not one of any age.
@@ -90,6 +95,8 @@ private:
     // The header's addresses are the tester's: its source (when known) and our own command
     // source or broadcast as the destination. The caller holds slotLock_.
     bool AddressedByTester(const uint8_t* frame) const;
+    // The destination is our own command source or broadcast.
+    static bool AddressedToUs(const uint8_t* frame);
     // Forgets the tester and what was outstanding (a new link, another tester perhaps).
     void ForgetTester();
 
@@ -113,6 +120,7 @@ private:
     };
     std::deque<Outstanding> outstanding_;
     std::optional<std::array<uint8_t, 6>> tester_;
+    bool answeredElsewhere_ = false;
 
     // linkLock_ guards link_: the connection sets it, every sending thread copies it.
     mutable std::mutex linkLock_;

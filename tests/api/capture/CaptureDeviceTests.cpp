@@ -1018,6 +1018,31 @@ TEST_F(CaptureTest, ForgedStatusRepliesLeaveASilentTesterSilent) {
     EXPECT_EQ(afterwards, answered);
 }
 
+// A Reconnect while Port A's host receive is still on, and another station of that network answers
+// connect's first system ID read ahead of the tester: which is the tester cannot be told, so that
+// connect fails rather than take the other station's answers for the tester's. It connects again.
+TEST_F(CaptureTest, AConnectWhoseFirstReadAnotherStationAnswersFails) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    BrevixC_SYS_TerminateProcess();
+    ASSERT_TRUE(peers->HostReceiveOn(0));
+    std::atomic<bool> forged{false};
+    const bench::Interception forgeAhead([&](const Bytes& frame) {
+        if (frames::FromLibrary(frame) && frame[14] == 0 && frame[15] == 2 && Get32(frame, 16) == 0xC0000000 &&
+            !forged.exchange(true)) {
+            peers->Inject(0, ForeignReply({0xC0000000, 0xDD100000, 0xC000000C, 0}, 2));
+        }
+        return false;
+    });
+    char model[32] = {};
+    ASSERT_EQ(BrevixC_SYS_DetectBrevixCDevice(model), 1);
+    EXPECT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 0);
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 1);
+    EXPECT_EQ(BrevixC_GetMachineID(), 1);
+    EXPECT_EQ(BrevixC_StopHostRx(0), 1);
+}
+
 // A cancel made while a stop-next's answer is on its way: the tester answers every command late
 // (within the library's reply wait), the stop-next runs on a thread of its own, and the cancel is
 // made the moment the tester has the stop-next's status read, so the block count that would start
