@@ -221,6 +221,13 @@ int Connection::Connect() {
         Log("(API)(BrevixC_SYS_ConnectToBrevixCDevice)No tester answered on ", chosen->device);
         return Fail(session);
     }
+    // Two stations answered connect's commands (Port A's network reaches the host when its host
+    // receive was left on): which of them is the tester cannot be told, and the identity may be
+    // the other's.
+    if (CommandChannel::Instance().AnsweredElsewhere()) {
+        Log("(API)(BrevixC_SYS_ConnectToBrevixCDevice)Another station answered the tester's reads on ", chosen->device);
+        return Fail(session);
+    }
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!abandoned_) {

@@ -1,5 +1,6 @@
 #include "protocol/CommandProtocol.h"
 
+#include "protocol/Wire.h"
 #include "runtime/PumpWait.h"
 
 #include <algorithm>
@@ -14,13 +15,48 @@ CommandChannel& CommandChannel::Instance() {
 }
 
 void CommandChannel::Attach(std::shared_ptr<Link> link) {
+    ForgetTester();
     std::lock_guard<std::mutex> guard(linkLock_);
     link_ = std::move(link);
 }
 
 void CommandChannel::Detach() {
-    std::lock_guard<std::mutex> guard(linkLock_);
-    link_.reset();
+    {
+        std::lock_guard<std::mutex> guard(linkLock_);
+        link_.reset();
+    }
+    ForgetTester();
+}
+
+void CommandChannel::ForgetTester() {
+    std::lock_guard<SlimLock> guard(slotLock_);
+    outstanding_.clear();
+    tester_.reset();
+    answeredElsewhere_ = false;
+}
+
+void CommandChannel::Outstand(const CommandFrame& frame) {
+    std::lock_guard<SlimLock> guard(slotLock_);
+    if (outstanding_.size() == kMostOutstanding) outstanding_.pop_front();
+    outstanding_.push_back({ExpectedReply(frame.bytes), GetTickCount64()});
+}
+
+bool CommandChannel::AddressedToUs(const uint8_t* frame) {
+    return std::equal(kCommandSource, kCommandSource + 6, frame) || std::equal(kBroadcast, kBroadcast + 6, frame);
+}
+
+bool CommandChannel::AddressedByTester(const uint8_t* frame) const {
+    return AddressedToUs(frame) && (!tester_ || std::equal(tester_->begin(), tester_->end(), frame + 6));
+}
+
+bool CommandChannel::AnsweredElsewhere() const {
+    std::lock_guard<SlimLock> guard(slotLock_);
+    return answeredElsewhere_;
+}
+
+bool CommandChannel::FromTester(const uint8_t* frame, size_t length) const {
+    std::lock_guard<SlimLock> guard(slotLock_);
+    return length >= 14 && tester_ && AddressedByTester(frame);
 }
 
 std::shared_ptr<Link> CommandChannel::CurrentLink() const {
@@ -33,7 +69,10 @@ bool CommandChannel::SendRaw(const uint8_t* frame, size_t length) {
     return link && link->Send(frame, length);
 }
 
-bool CommandChannel::SendNoWait(const CommandFrame& frame) { return SendRaw(frame.bytes, frame.length); }
+bool CommandChannel::SendNoWait(const CommandFrame& frame) {
+    Outstand(frame);
+    return SendRaw(frame.bytes, frame.length);
+}
 
 DWORD CommandChannel::ReplyWaitMs() {
     static const DWORD wait = [] {
@@ -56,6 +95,7 @@ Exchange CommandChannel::SendAndWait(const CommandFrame& frame, const ReplyReade
     if (sendCount_.fetch_add(1) % 10 == 0) PumpMessages();
 
     std::lock_guard<std::mutex> exchange(exchangeLock_);
+    Outstand(frame);
     {
         std::lock_guard<SlimLock> guard(slotLock_);
         awaiting_ = true;
@@ -84,7 +124,22 @@ void CommandChannel::CancelWait() {
 bool CommandChannel::OfferReply(const uint8_t* frame, size_t length) {
     {
         std::lock_guard<SlimLock> guard(slotLock_);
-        if (!awaiting_ || answered_ || length > sizeof reply_ || !Answers(expected_, frame, length)) return false;
+        if (length < 20 || length > sizeof reply_ || !AddressedToUs(frame)) return false;
+        const ULONGLONG now = GetTickCount64();
+        while (!outstanding_.empty() && now - outstanding_.front().sentAt > kOutstandingMs) outstanding_.pop_front();
+        const auto asked = std::find_if(outstanding_.begin(), outstanding_.end(),
+                                        [&](const Outstanding& o) { return Answers(o.pattern, frame, length); });
+        if (asked == outstanding_.end()) return false;
+        if (!AddressedByTester(frame)) {
+            answeredElsewhere_ = true;
+            return false;
+        }
+        outstanding_.erase(asked);
+        if (!tester_) {
+            tester_.emplace();
+            std::copy(frame + 6, frame + 12, tester_->begin());
+        }
+        if (!awaiting_ || answered_ || !Answers(expected_, frame, length)) return true;
         std::memcpy(reply_, frame, length);
         replyLength_ = length;
         answered_ = true;

@@ -5,6 +5,12 @@
 // from setting up the awaited reply until it has copied the reply out. A reply completes the wait
 // only when it repeats the command, count and first address of the frame sent and is long enough
 // for its body. The receive thread, the only thread that can deliver a reply, never waits.
+//
+// Port A's network reaches the host too (NIC mode, host receive), so a frame that looks like a
+// reply is believed only when it comes from the tester and answers a command still outstanding.
+// The tester's address is the source of the first reply taken after the link was attached: the
+// answer to connect's first read. Connect fails when another station answered one of its commands
+// too, since the first answer may have been that station's.
 
 #include "link/Link.h"
 #include "protocol/CommandFrame.h"
@@ -12,11 +18,14 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace capi {
 
@@ -61,25 +70,57 @@ public:
     // Ends a wait early (terminate) and pumps the caller's pending messages once.
     void CancelWait();
 
-    // Receive thread: a reply frame arrived; true when it completed the waiting call.
+    // Receive thread: a reply frame arrived. True when it is the tester's answer to a command
+    // still outstanding, which it then is no longer (it completes the waiting call when it is
+    // that call's); only such a reply may reach the register hooks.
     bool OfferReply(const uint8_t* frame, size_t length);
+    // Receive thread: a device notice comes from the tester (once its address is known).
+    bool FromTester(const uint8_t* frame, size_t length) const;
+    // A station other than the one taken for the tester answered a command still outstanding since
+    // the link was attached. During connect this leaves in doubt which station is the tester: the
+    // first answer may have been another station's, ahead of the tester's.
+    bool AnsweredElsewhere() const;
+
+    // How long a command stays outstanding without its reply: a reply later than the caller's
+    // wait still reaches the register hooks, as the polls rely on, but not one of any age.
+    static constexpr ULONGLONG kOutstandingMs = 3000;
+    // The most commands kept outstanding at once; the oldest goes first.
+    static constexpr size_t kMostOutstanding = 64;
 
 private:
     CommandChannel() = default;
     std::shared_ptr<Link> CurrentLink() const;
+    // A command about to be sent is outstanding until its reply came or kOutstandingMs passed.
+    void Outstand(const CommandFrame& frame);
+    // The header's addresses are the tester's: its source (when known) and our own command
+    // source or broadcast as the destination. The caller holds slotLock_.
+    bool AddressedByTester(const uint8_t* frame) const;
+    // The destination is our own command source or broadcast.
+    static bool AddressedToUs(const uint8_t* frame);
+    // Forgets the tester and what was outstanding (a new link, another tester perhaps).
+    void ForgetTester();
 
     // Held by a sending thread from setting up the awaited reply to copying the reply out.
     std::mutex exchangeLock_;
 
     // slotLock_ guards the awaited reply: the sending thread sets it up and reads the reply, the
     // receive thread fills it in.
-    SlimLock slotLock_;
+    mutable SlimLock slotLock_;
     SlimCondition replied_;
     bool awaiting_ = false;
     bool answered_ = false;
     ReplyPattern expected_;
     uint8_t reply_[kCommandFrameBytes] = {};
     size_t replyLength_ = 0;
+    // Also under slotLock_: the commands sent and not yet answered (sending threads add, the
+    // receive thread takes), and the tester's address.
+    struct Outstanding {
+        ReplyPattern pattern;
+        ULONGLONG sentAt;
+    };
+    std::deque<Outstanding> outstanding_;
+    std::optional<std::array<uint8_t, 6>> tester_;
+    bool answeredElsewhere_ = false;
 
     // linkLock_ guards link_: the connection sets it, every sending thread copies it.
     mutable std::mutex linkLock_;

@@ -140,8 +140,9 @@ int DispatchDeviceFrame(const uint8_t* frame, size_t length, uint32_t stampSecon
     if (length < 14) return 1;
     switch (EtherTypeOf(frame)) {
     case kReplyEtherType:
-        if (length < 16) break;
-        CommandChannel::Instance().OfferReply(frame, length);
+        // Only the tester's answer to a command of ours reaches the hooks: Port A's network can
+        // carry frames that look like replies (a replayed trace of a host link, a forgery).
+        if (!CommandChannel::Instance().OfferReply(frame, length)) break;
         // Replies to sequential writes only echo what was written.
         if (frame[14] == kGeneral || frame[14] == kSequentialRead || frame[14] == kSequentialRead64) {
             ReplyBody body;
@@ -155,7 +156,7 @@ int DispatchDeviceFrame(const uint8_t* frame, size_t length, uint32_t stampSecon
         }
         break;
     case kNoticeEtherType:
-        if (length >= 16) OnDeviceNotice(frame, stampSeconds, stampMicroseconds);
+        if (length >= 16 && CommandChannel::Instance().FromTester(frame, length)) OnDeviceNotice(frame, stampSeconds, stampMicroseconds);
         break;
     case kIgnoredEtherType:
         break;

@@ -1,7 +1,8 @@
 #pragma once
-// The frame matcher and the reply dispatcher of the receive thread. A reply completes the waiting
-// register call and is routed by its first register address: a few addresses are decoded here,
-// the rest through the register-hook map, which depends on the machine id.
+// The frame matcher and the reply dispatcher of the receive thread. A reply that the tester sent
+// for a command still outstanding completes the waiting register call and is routed by its first
+// register address: a few addresses are decoded here, the rest through the register-hook map,
+// which depends on the machine id. Replies and notices from elsewhere change nothing.
 
 #include "protocol/ReplyBody.h"
 

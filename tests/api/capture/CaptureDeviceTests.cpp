@@ -3,6 +3,7 @@
 // captures in each mode arriving in `capture_buffer` or in 0x0201 messages.
 
 #include "BrevixCCapture.h"
+#include "BrevixCCounters.h"
 #include "LibraryThreads.h"
 #include "device/DeviceBench.h"
 #include "sim/CaptureEngine.h"
@@ -939,6 +940,148 @@ std::vector<uint32_t> ReplayCommands(uint32_t replayCommandRegister) {
         }
     }
     return commands;
+}
+
+// A general reply as another tester on Port A's network sends it to the library's command source
+// (a trace of a host link replayed there does the same): the pairs given, padded to `pairs`.
+Bytes ForeignReply(std::initializer_list<uint32_t> words, uint8_t pairs) {
+    Bytes frame = {0x02, 0x5E, 0xC1, 0x0D, 0x00, 0x00, 0x02, 0x5E, 0xC1, 0x0D, 0xFF, 0x44, 0xFF, 0x04, 0x00, pairs};
+    frame.resize(std::max<size_t>(60, 16 + 8 * size_t(pairs)), 0);
+    size_t at = 16;
+    for (uint32_t w : words) frames::Put32(frame, at, w), at += 4;
+    return frame;
+}
+
+// The same from a station that gives the tester's own address as its source (a trace of this
+// tester's link replayed there): only a reply that answers a read still outstanding is taken.
+Bytes AsTheTester(Bytes frame) {
+    frame[11] = 0x00;
+    return frame;
+}
+
+// Port A's traffic register list answered with a block count: the 21 pairs, the last the count.
+Bytes ForeignTrafficReply(uint32_t blockCount) {
+    Bytes frame = ForeignReply({0xC2000200}, 21);
+    frames::Put32(frame, 16 + 8 * 20, 0xC1000028);
+    frames::Put32(frame, 20 + 8 * 20, blockCount);
+    return frame;
+}
+
+struct ForgedReplies {
+    const char* name;
+    std::vector<Bytes> frames;
+    // Also sent the moment the tester receives a read of this register, ahead of its answer.
+    uint32_t ahead;
+};
+
+void PrintTo(const ForgedReplies& forged, std::ostream* out) { *out << forged.name; }
+
+class ForgedReplyTest : public CaptureTest, public testing::WithParamInterface<ForgedReplies> {
+protected:
+    void Forge() const {
+        for (const Bytes& frame : GetParam().frames) EXPECT_TRUE(peers->Inject(0, frame));
+    }
+};
+
+// Port A's network carries frames like the tester's replies, to the library's address, while a
+// capture of 400 frames up to its limit runs, ahead of the tester's answers to the reads they
+// copy, and after each block of its upload. The capture goes on to its limit, every frame is
+// uploaded once and in order, the upload is never halted, and the machine stays what it is.
+TEST_P(ForgedReplyTest, ChangesNothingOfACaptureOrItsUpload) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    const uint32_t ahead = GetParam().ahead;
+    const bench::Interception forgeAhead([&](const Bytes& frame) {
+        if (ahead != 0 && frames::FromLibrary(frame) && frame[14] == 0 && Get32(frame, 16) == (ahead | 0x80000000u)) Forge();
+        return false;
+    });
+    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 400), 1);
+    ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+    engine->ReceiveNumbered(0, 0, 200, 64);
+    Forge();
+    // Two whole poll rounds after the forgeries: a count taken from one would have stopped the
+    // capture by then.
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 3; }));
+    ASSERT_TRUE(engine->Running(0));
+    struct Quiet {
+        ~Quiet() { engine->SetAfterBlock({}); }
+    } quiet;
+    engine->SetAfterBlock([&](int port, size_t) {
+        if (port == 0) Forge();
+    });
+    engine->ReceiveNumbered(0, 200, 200, 64);
+    ASSERT_FALSE(ReportReaching(0, 400).empty());
+    ASSERT_TRUE(CaptureThreadsEnd());
+    engine->SetAfterBlock({});
+    ASSERT_EQ(BrevixC_StopHostRx(0), 1);
+    ExpectNumbered(Records(0), 400);
+    // The upload's own halt, once every block came, is the only one.
+    const std::vector<uint32_t> replay = ReplayCommands(0x41000038);
+    EXPECT_EQ(std::count(replay.begin(), replay.end(), 512u), 1);
+    EXPECT_EQ(replay.back(), 512u);
+    EXPECT_EQ(BrevixC_GetMachineID(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromAnotherStation, ForgedReplyTest,
+    testing::Values(
+        ForgedReplies{"BrevixJSystemId",
+                      std::vector<Bytes>(3, ForeignReply({0xC0000000, 0xDD802001, 0xC000000C, 0x00000010}, 2)), 0},
+        ForgedReplies{"BrevixJSystemIdAsTheTester",
+                      std::vector<Bytes>(3, AsTheTester(ForeignReply({0xC0000000, 0xDD802001, 0xC000000C, 0x00000010}, 2))),
+                      0},
+        ForgedReplies{"EmptyStore", {ForeignTrafficReply(0x0000)}, 0x42000200},
+        ForgedReplies{"FullStore", {ForeignTrafficReply(0xFFFF0000)}, 0x42000200},
+        ForgedReplies{"CaptureStatusOfFewerFrames", {ForeignReply({0xC1000024, 100, 0xC1000028, 100u << 16}, 2)}, 0x41000024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A silent tester whose status reads are answered from Port A's network: no poll counts as
+// answered.
+TEST_F(CaptureTest, ForgedStatusRepliesLeaveASilentTesterSilent) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    const Bytes forged = ForeignReply({0xC2000050, 0x1234}, 1);
+    const bench::Interception forgeAhead([&](const Bytes& frame) {
+        if (frames::FromLibrary(frame) && frame[14] == 0 && Get32(frame, 16) == 0xC2000050) peers->Inject(0, forged);
+        return false;
+    });
+    bench::The().tester->SetSilent(true);
+    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
+    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
+    const uint32_t later = BrevixC_ReadCounterPollRounds();
+    const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
+    const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+    bench::The().tester->SetSilent(false);
+    ASSERT_EQ(BrevixC_StopHostRx(0), 1);
+    ASSERT_TRUE(twoMore);
+    EXPECT_EQ(afterwards, answered);
+}
+
+// A Reconnect while Port A's host receive is still on, and another station of that network answers
+// connect's first system ID read ahead of the tester: which is the tester cannot be told, so that
+// connect fails rather than take the other station's answers for the tester's. It connects again.
+TEST_F(CaptureTest, AConnectWhoseFirstReadAnotherStationAnswersFails) {
+    ASSERT_EQ(BrevixC_StartHostRx(0), 1);
+    ASSERT_TRUE(support::Eventually([] { return peers->HostReceiveOn(0); }));
+    BrevixC_SYS_TerminateProcess();
+    ASSERT_TRUE(peers->HostReceiveOn(0));
+    std::atomic<bool> forged{false};
+    const bench::Interception forgeAhead([&](const Bytes& frame) {
+        if (frames::FromLibrary(frame) && frame[14] == 0 && frame[15] == 2 && Get32(frame, 16) == 0xC0000000 &&
+            !forged.exchange(true)) {
+            peers->Inject(0, ForeignReply({0xC0000000, 0xDD100000, 0xC000000C, 0}, 2));
+        }
+        return false;
+    });
+    char model[32] = {};
+    ASSERT_EQ(BrevixC_SYS_DetectBrevixCDevice(model), 1);
+    EXPECT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 0);
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 1);
+    EXPECT_EQ(BrevixC_GetMachineID(), 1);
+    EXPECT_EQ(BrevixC_StopHostRx(0), 1);
 }
 
 // A cancel made while a stop-next's answer is on its way: the tester answers every command late

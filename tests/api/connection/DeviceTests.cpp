@@ -6,6 +6,7 @@
 // leaves the library as the next expects it.
 
 #include "BrevixCAPI.h"
+#include "BrevixCPorts.h"
 #include "ConsoleText.h"
 #include "LibraryThreads.h"
 #include "sim/Link.h"
@@ -535,15 +536,26 @@ TEST_F(ConnectedTester, ForeignFramesReachTheCallbackAndOversizedOnesNothing) {
         support::kPatience);
     EXPECT_EQ(raw.bytes, ip);
     ASSERT_TRUE(bench->tester->SendRaw(frames::TesterFrame(0xFFB4, 1, 1, {})));
-    ASSERT_TRUE(bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, kLinkReport}, 1515)));
-    ASSERT_TRUE(bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, kLinkReport}, 9000)));
     // Handled in order: once a later read is answered, the frames before it have been handled.
     uint32_t marker = 0;
     ASSERT_TRUE(Answered([&] { return BVT_Read(0x41000004, &marker); }));
     EXPECT_EQ(CallbackRecorder::Instance().Messages().size(), 1u);
 
-    bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, kLinkReport}, 1514));
+    // The link read answered by replies too long for the matcher (both ports down), then by the
+    // longest it takes.
+    CallbackRecorder::Instance().Clear();
+    bench->tester->SetInterceptor([](const Bytes& frame) {
+        if (!FromLibrary(frame) || frame[14] != 1 || frames::Get32(frame, 16) != 0x400000D4) return false;
+        bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, 0}, 1515));
+        bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, 0}, 9000));
+        bench->tester->SendRaw(frames::Reply(1, 1, {0x400000D4, kLinkReport}, 1514));
+        return true;
+    });
+    ASSERT_EQ(BrevixC_GetLinkStatus(), 1);
     EXPECT_EQ(WaitForType(0x0400).bytes, LinkMessage(9, 255)) << "the longest reply is taken";
+    bench->tester->SetInterceptor(nullptr);
+    ASSERT_TRUE(Answered([&] { return BVT_Read(0x41000004, &marker); }));
+    EXPECT_EQ(CallbackRecorder::Instance().Messages().size(), 1u);
 }
 
 Bytes NicModeFrame(uint8_t port, uint32_t captureControl, uint32_t captureOptions) {

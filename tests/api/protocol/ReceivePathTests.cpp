@@ -2,7 +2,9 @@
 // dropped, and which replies count before the tester is set up.
 
 #include "BrevixCAPI.h"
+#include "ScriptedLink.h"
 #include "identity/Identity.h"
+#include "protocol/CommandProtocol.h"
 #include "protocol/ReceivePath.h"
 #include "runtime/HostMessages.h"
 #include "support/CallbackRecorder.h"
@@ -29,8 +31,26 @@ protected:
         capi::SetHostCallback(CallbackRecorder::Callback);
         CallbackRecorder::Instance().Clear();
         capi::Identity::Instance().Reset();
+        // The library's link: the first reply to a command of its own tells it the tester's address.
+        capi::CommandChannel::Instance().Attach(std::make_shared<scripted::ScriptedLink>());
+        const Bytes answer = frames::Reply(0, 1, {0xC1000004, 0});
+        Ask(answer);
+        Feed(answer);
+        CallbackRecorder::Instance().Clear();
     }
-    void TearDown() override { capi::SetHostCallback(nullptr); }
+    void TearDown() override {
+        capi::CommandChannel::Instance().Detach();
+        capi::SetHostCallback(nullptr);
+    }
+
+    // Sends the command that the reply answers (its command, count and first address).
+    static void Ask(const Bytes& reply) {
+        capi::CommandFrame command;
+        capi::BVT_InitCommandFrame(command.bytes, reply[14]);
+        std::copy(reply.begin() + 15, reply.begin() + 20, command.bytes + 15);
+        command.length = 60;
+        ASSERT_TRUE(capi::CommandChannel::Instance().SendNoWait(command));
+    }
 
     void Feed(const Bytes& frame, uint32_t seconds = 0x11, uint32_t microseconds = 0x22) {
         capi::ReceivedFrame received;
@@ -82,6 +102,12 @@ Bytes HostMessageSourceCommand() {
     return f;
 }
 
+// A frame as another station of Port A's network sends it.
+Bytes FromAnotherStation(Bytes frame) {
+    frame[11] = 0x44;
+    return frame;
+}
+
 Bytes Cut(Bytes frame, size_t length) {
     frame.resize(length);
     return frame;
@@ -116,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedCase{"PhyNoticeWithoutItsFlag", frames::TesterFrame(0xFF06, 10, 0x00, {})},
                     DroppedCase{"NoticeOfAnUnknownKind", frames::TesterFrame(0xFF06, 5, 0x01, {})},
                     DroppedCase{"ReplyCutAfterItsCommand", Cut(frames::Reply(0, 1, {}), 15)},
-                    DroppedCase{"LinkReportBeforeTheSetUp", frames::Reply(1, 1, {0x400000D4, 0x1F00})}),
+                    DroppedCase{"LinkReportBeforeTheSetUp", frames::Reply(1, 1, {0x400000D4, 0x1F00})},
+                    DroppedCase{"PhyNoticeFromAnotherStation", FromAnotherStation(frames::TesterFrame(0xFF06, 11, 0x01, {}))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 04 FF is an 802.3 length on the wire: without the library's addresses the frame is raw traffic.
@@ -151,16 +178,49 @@ TEST_F(ReceivePathTest, PhyNoticeSendsThePortOfTheNotice) {
 }
 
 TEST_F(ReceivePathTest, SystemIdReplyCountsBeforeTheSetUp) {
-    Feed(frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0x00}));
+    const Bytes reply = frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0x00});
+    Ask(reply);
+    Feed(reply);
     EXPECT_EQ(BVX_Machine_ID, 2);
     EXPECT_EQ(BVX_IsPOF, 1) << "Brevix-A with bits 6-7 of the hardware word clear";
 }
 
 TEST_F(ReceivePathTest, ReplyOfTheLongestLengthIsDispatchedAndOneByteMoreIsNot) {
-    Feed(frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0xC0}, 1514));
+    const Bytes longest = frames::Reply(0, 2, {0xC0000000, 0xDD100000, 0xC000000C, 0xC0}, 1514);
+    Ask(longest);
+    Feed(longest);
     EXPECT_EQ(BVX_Machine_ID, 2);
-    Feed(frames::Reply(0, 2, {0xC0000000, 0xDD302001, 0xC000000C, 0xC0}, 1515));
+    const Bytes longer = frames::Reply(0, 2, {0xC0000000, 0xDD302001, 0xC000000C, 0xC0}, 1515);
+    Ask(longer);
+    Feed(longer);
     EXPECT_EQ(BVX_Machine_ID, 2);
+}
+
+// A Brevix-J's system ID pair on a Brevix-C: from another station
+// while the read is outstanding, then from the tester while none is, then twice as the tester's
+// answer to one read, of which only the first is taken; last, as the answer to a read that
+// later commands pushed out.
+TEST_F(ReceivePathTest, OnlyTheTestersAnswerToAnOutstandingReadIsTaken) {
+    const Bytes brevixC = frames::Reply(0, 2, {0xC0000000, 0xDD300000, 0xC000000C, 0});
+    const Bytes brevixJ = frames::Reply(0, 2, {0xC0000000, 0xDD802001, 0xC000000C, 0});
+    Ask(brevixC);
+    Feed(brevixC);
+    ASSERT_EQ(BVX_Machine_ID, 1);
+    Ask(brevixC);
+    Feed(FromAnotherStation(brevixJ));
+    EXPECT_EQ(BVX_Machine_ID, 1) << "the forgery answered the read";
+    Feed(brevixC);
+    Feed(brevixJ);
+    EXPECT_EQ(BVX_Machine_ID, 1) << "a reply nobody asked for was taken";
+    Ask(brevixJ);
+    Feed(brevixJ);
+    Feed(brevixC);
+    EXPECT_EQ(BVX_Machine_ID, 4);
+    // A read pushed out by as many later commands as are kept outstanding is answered no more.
+    Ask(brevixC);
+    for (uint32_t i = 0; i < capi::CommandChannel::kMostOutstanding; ++i) Ask(frames::Reply(0, 1, {0xC1000100 + 4 * i, 0}));
+    Feed(brevixC);
+    EXPECT_EQ(BVX_Machine_ID, 4) << "the list of outstanding commands has no bound";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Body {
     explicit Body(Bytes reply, uint32_t seconds = 0x51, uint32_t microseconds = 0x52) : frame(std::move(reply)) {
         body.bytes = frame.data() + 16;
         body.length = frame.size() - 16;
+        body.command = frame[14];
         body.count = frame[15];
         body.stampSeconds = seconds;
         body.stampMicroseconds = microseconds;
@@ -76,7 +77,7 @@ Bytes EepromReply(uint8_t selector, uint8_t word, const std::string& text, size_
     return f;
 }
 
-void Dispatch(const Bytes& frame) { capi::DispatchDeviceFrame(frame.data(), frame.size(), 0, 0); }
+void Dispatch(const Bytes& frame) { capi::DispatchReply(Body(frame).body); }
 
 TEST_F(HookTest, EepromRepliesFillTheIdentityFields) {
     // Machine id 1 reads its EEPROM with the Brevix-C row's selector.

@@ -53,7 +53,7 @@ inline Bytes TesterFrame(uint16_t etherType, uint8_t byte14, uint8_t byte15, std
                          size_t length = 60) {
     Bytes f(std::max(length, 16 + 4 * words.size()), 0);
     for (int i = 0; i < 6; ++i) f[i] = 0xFF;
-    const uint8_t source[6] = {0x02, 0x5E, 0xC1, 0x0D, 0xFF, 0x07};
+    const uint8_t source[6] = {0x02, 0x5E, 0xC1, 0x0D, 0xFF, 0x00};  // the simulated tester's own
     for (int i = 0; i < 6; ++i) f[6 + i] = source[i];
     f[12] = uint8_t(etherType >> 8), f[13] = uint8_t(etherType);
     f[14] = byte14, f[15] = byte15;
