@@ -481,7 +481,6 @@ void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
     const ULONGLONG running = framework::TickCount64() - startTick_;
     if (downloadRunning && running >= ULONGLONG(expectedSeconds) * 1000) {
         elapsedSeconds = int(running / 1000);
-        progressBar.SetPos(expectedSeconds);
         FailDownload(mode == kFpga);
         return;
     }
@@ -665,7 +664,6 @@ void CUpgradeDialog::OnDownloadStatus(uint16_t type, uint16_t status, uint16_t p
         WriteUpgradeLog(fpga ? upgrade::kFpgaLog : upgrade::kFirmwareLog);
         CloseDownload(true);
     } else if (elapsedSeconds >= expectedSeconds) {
-        progressBar.SetPos(expectedSeconds);
         FailDownload(fpga);
     } else if (status == kStatusFail || status == kStatusFinalFail) {
         FailDownload(fpga);
