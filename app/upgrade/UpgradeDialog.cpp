@@ -691,11 +691,9 @@ void CUpgradeDialog::CloseDownload(bool passed) {
     // The percentage and the bar stay with the page until the next download or the other kind's
     // page (ClearResult).
     ShowDownloadTexts(SW_HIDE);
-    if (passed) {
-        SetDlgItemText(IDC_UPGRADE_NOTICE, kModeTexts[mode].notice);
+    if (passed)
         for (int id : {IDC_UPGRADE_STATUS, IDC_UPGRADE_ELAPSED})
             if (CWnd* text = GetDlgItem(id)) text->ShowWindow(SW_SHOW);
-    }
     SetControlsUsable(true);
     downloadRunning = false;
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
