@@ -2,6 +2,7 @@
 // progress message. The port commands are in MainDialogPorts.cpp.
 #include "BrevixCAPI.h"
 #include "BrevixCPorts.h"
+#include "counters/CounterIds.h"
 #include "info/AboutHandOver.h"
 #include "main/Globals.h"
 #include "main/Vorel_TAP_Test3Dlg.h"
@@ -214,6 +215,12 @@ void CVorel_TAP_Test3Dlg::HoldToolbar(bool hold) {
     for (UINT command : {ID_RECONNECT, ID_CLEAR_COUNTER, ID_CHART, ID_PORT_A, ID_PORT_B, ID_PORT_A_AND_B, ID_SAVE_COUNTER}) {
         const auto wanted = toolWanted_.find(command);
         toolbar.EnableButton(command, !hold && (wanted == toolWanted_.end() || wanted->second));
+    }
+    // The counter pages stay open to the menu meanwhile: their own Save and Clear All are the
+    // toolbar's Save Counter and Clear Counter, held with them.
+    for (CCounterWindow* page : {&portCounterWindow, &counterWindow}) {
+        if (page->counterToolBar.GetSafeHwnd() == nullptr) continue;
+        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL}) page->counterToolBar.EnableButton(command, !hold);
     }
 }
 

@@ -187,7 +187,8 @@ public:
     // The connection text for the state now, in the current language.
     CString ConnectionStatusText() const;
     // While a download runs, every button of the toolbar (each would touch the tester or its
-    // numbers) is disabled; released, each shows what the program last asked of it.
+    // numbers) is disabled, and so are the counter pages' Save and Clear All; released, each shows
+    // what the program last asked of it.
     void HoldToolbar(bool hold);
 
     // Commands that other panels and tests reach (DlgCommands.cpp).

@@ -4,6 +4,7 @@
 // flash holding the image; no start without the library's connection to the chip driver; a loss
 // during the download told by the loss box alone and by the page afterwards, Tab and Shift+Tab
 // moving through the window meanwhile; the library's own boxes owned by the main window.
+#include "counters/CounterIds.h"
 #include "sim/TesterControl.h"
 #include "support/BoxWatcher.h"
 #include "support/Environment.h"
@@ -219,8 +220,9 @@ TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAloneAnd
 // The operator's keys during a Windows 7 download, on the real keyboard, in English and in
 // Japanese: inside the library's wait Tab reaches the main toolbar, where every button is disabled
 // meanwhile, so that Space, Return and the arrows press nothing: no question to clear the counters,
-// no chart, no Save As, no reconnect. The download's failure box is the program's one box, and
-// once the download has ended the buttons are back.
+// no chart, no Save As, no reconnect; nor do clicks on the counter page's Save and Clear All. The
+// download's failure box is the program's one box, and once the download has ended the buttons are
+// back.
 class Windows7KeysTest : public UpgradeDialogTest, public testing::WithParamInterface<int> {};
 
 TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
@@ -242,7 +244,8 @@ TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
         const HWND bar = dialog.toolbar.GetSafeHwnd();
         const HWND status = panel.GetDlgItem(IDC_UPGRADE_STATUS)->GetSafeHwnd();
         std::atomic<bool> onBar{false}, keysTaken{false}, returned{false}, done{false};
-        std::atomic<int> enabledDuring{-1};
+        std::atomic<int> enabledDuring{-1}, pageEnabledDuring{-1};
+        std::atomic<bool> pageClicksTaken{false};
         std::thread operatorThread([&] {
             if (support::Eventually([&] { return support::gui::WindowText(status) == L"Status: Erase EEProm"; })) {
                 ::SetForegroundWindow(window);
@@ -265,6 +268,27 @@ TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
                     // Tab moves on once the keys before it were taken.
                     RealKeyTap(VK_TAB);
                     keysTaken = support::Eventually([&] { return FocusOf(window) != bar; });
+                    // The counter page stays open to the menu; its own Save and Clear All are held
+                    // too. Port B's page after them shows that the clicks were taken.
+                    const HWND pageBar = dialog.portCounterWindow.counterToolBar.GetSafeHwnd();
+                    const wchar_t* statistics = language == 0 ? L"Statistics" : L"統計";
+                    if (TypeMenuChoice(dialog, statistics, 0) &&
+                        support::Eventually([&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; })) {
+                        int enabled = 0;
+                        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL}) {
+                            enabled += ::SendMessageW(pageBar, TB_ISBUTTONENABLED, command, 0) != 0 ? 1 : 0;
+                            RECT rect = {};
+                            ::SendMessageW(pageBar, TB_GETITEMRECT, ::SendMessageW(pageBar, TB_COMMANDTOINDEX, command, 0),
+                                           reinterpret_cast<LPARAM>(&rect));
+                            POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                            ::ClientToScreen(pageBar, &middle);
+                            RealClick(middle);
+                        }
+                        pageEnabledDuring = enabled;
+                        pageClicksTaken = TypeMenuChoice(dialog, statistics, 1) && support::Eventually([&] {
+                            return (::GetMenuState(::GetMenu(window), ID_PORT_B_COUNTER, MF_BYCOMMAND) & MF_CHECKED) != 0;
+                        });
+                    }
                 }
             }
             // The chip driver gone, the library's next transaction fails and the download ends.
@@ -281,6 +305,8 @@ TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
         ASSERT_TRUE(onBar) << "Tab reached the main toolbar during the library's wait";
         EXPECT_EQ(enabledDuring, 0) << "buttons of the main toolbar enabled during the download";
         EXPECT_TRUE(keysTaken) << "the keys reached the toolbar before Tab left it";
+        EXPECT_TRUE(pageClicksTaken) << "the counter page's buttons clicked during the download";
+        EXPECT_EQ(pageEnabledDuring, 0) << "Save or Clear All of the counter page enabled during the download";
         std::wstring shown;
         for (const ShownBox& box : boxes.Boxes()) shown += L"[" + box.text + L"] ";
         ASSERT_EQ(boxes.Boxes().size(), 1u) << "the failure box alone: " << std::string(shown.begin(), shown.end());
@@ -290,6 +316,8 @@ TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
         for (UINT command : {ID_CLEAR_COUNTER, ID_CHART, ID_SAVE_COUNTER})
             EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(int(command))) << command << " back after the download";
         EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT)) << "the tester is still connected";
+        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL})
+            EXPECT_TRUE(dialog.portCounterWindow.counterToolBar.IsButtonEnabled(int(command))) << command << " back";
     });
 }
 
