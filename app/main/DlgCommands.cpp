@@ -2,6 +2,7 @@
 // progress message. The port commands are in MainDialogPorts.cpp.
 #include "BrevixCAPI.h"
 #include "BrevixCPorts.h"
+#include "counters/CounterIds.h"
 #include "info/AboutHandOver.h"
 #include "main/Globals.h"
 #include "main/Vorel_TAP_Test3Dlg.h"
@@ -165,10 +166,10 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     BrevixC_SetLoopback(255, 3);
     BrevixC_GetLinkStatus();
     ReplaceToolbarImages(IDB_TOOLBAR_CONNECTED);
-    toolbar.EnableButton(ID_RECONNECT, FALSE);
+    EnableTool(ID_RECONNECT, false);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     for (UINT command : {ID_CLEAR_COUNTER, ID_CHART, ID_PORT_A, ID_PORT_B, ID_PORT_A_AND_B, ID_SAVE_COUNTER}) {
-        toolbar.EnableButton(command, TRUE);
+        EnableTool(command, true);
     }
     pictureConnected.ShowWindow(SW_SHOW);
     pictureConnecting.ShowWindow(SW_HIDE);
@@ -188,7 +189,7 @@ void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
         pictureDisconnected.ShowWindow(SW_SHOW);
     }
     // A connect while connected ends the connection and starts one anew.
-    if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, TRUE);
+    if (toolbar.GetSafeHwnd() != nullptr) EnableTool(ID_RECONNECT, true);
 }
 
 CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
@@ -201,7 +202,29 @@ CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
 void CVorel_TAP_Test3Dlg::ShowCountersStopped() {
     portCounterWindow.SetCountersStopped(true);
     // A connect while connected ends the connection and starts one whose pollers run.
-    if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, TRUE);
+    if (toolbar.GetSafeHwnd() != nullptr) EnableTool(ID_RECONNECT, true);
+}
+
+void CVorel_TAP_Test3Dlg::EnableTool(UINT command, bool enable) {
+    toolWanted_[command] = enable;
+    if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(command, enable && !toolbarHeld_);
+}
+
+void CVorel_TAP_Test3Dlg::HoldToolbar(bool hold) {
+    toolbarHeld_ = hold;
+    if (toolbar.GetSafeHwnd() == nullptr) return;
+    // The buttons nothing asked about yet (Chart, Clear Counter, Save Counter from the start) are
+    // enabled by the resource.
+    for (UINT command : {ID_RECONNECT, ID_CLEAR_COUNTER, ID_CHART, ID_PORT_A, ID_PORT_B, ID_PORT_A_AND_B, ID_SAVE_COUNTER}) {
+        const auto wanted = toolWanted_.find(command);
+        toolbar.EnableButton(command, !hold && (wanted == toolWanted_.end() || wanted->second));
+    }
+    // The counter pages stay open to the menu meanwhile: their own Save and Clear All are the
+    // toolbar's Save Counter and Clear Counter, held with them.
+    for (CCounterWindow* page : {&portCounterWindow, &counterWindow}) {
+        if (page->counterToolBar.GetSafeHwnd() == nullptr) continue;
+        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL}) page->counterToolBar.EnableButton(command, !hold);
+    }
 }
 
 LRESULT CVorel_TAP_Test3Dlg::OnFpgaProgress(WPARAM phase, LPARAM progress) {

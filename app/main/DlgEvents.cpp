@@ -191,12 +191,12 @@ void CVorel_TAP_Test3Dlg::ShowConnectionLost() {
     // The start-up makes the toolbar after its first pumped waits; it shows the loss once made.
     if (toolbar.GetSafeHwnd() != nullptr) {
         ReplaceToolbarImages(IDB_TOOLBAR_LOST);
-        toolbar.EnableButton(ID_RECONNECT, FALSE);
+        EnableTool(ID_RECONNECT, false);
         // The dialog does not clip its pages: they repaint with it, or its background wipes them.
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        toolbar.EnableButton(ID_RECONNECT, TRUE);
+        EnableTool(ID_RECONNECT, true);
         for (UINT command : {ID_CLEAR_COUNTER, ID_CHART, ID_PORT_A, ID_PORT_B, ID_PORT_A_AND_B, ID_SAVE_COUNTER}) {
-            toolbar.EnableButton(command, FALSE);
+            EnableTool(command, false);
         }
     }
     upgradePanel.SetDeviceReachable(false);

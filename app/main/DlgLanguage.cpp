@@ -131,6 +131,7 @@ void CVorel_TAP_Test3Dlg::RetextAll() {
     upgradePanel.SetWindowText(L"Upgrade FPGA");
     upgradePanel.SetDlgItemText(IDC_UPGRADE_SYSTEM_GROUP, ResourceText(IDS_SYSTEM_INFORMATION));
     upgradePanel.SetWindowText(L"Upgrade Firmware");
+    upgradePanel.Retext();
 
     if (portConfigGrid.GetSafeHwnd()) {
         const CString port = ResourceText(IDS_PORT);

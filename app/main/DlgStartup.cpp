@@ -228,8 +228,8 @@ bool CVorel_TAP_Test3Dlg::SetUpToolbar() {
     ReplaceToolbarImages(IDB_TOOLBAR_CONNECTED);
     // The strip's 16 x 16 images, each with its text below, wide enough for "Clear Counter".
     toolbar.SetSizes(CSize(84, 40), CSize(16, 16));
-    toolbar.EnableButton(ID_RECONNECT, FALSE);
-    toolbar.EnableButton(ID_PORT_A, FALSE);
+    EnableTool(ID_RECONNECT, false);
+    EnableTool(ID_PORT_A, false);
     toolbar.SetButtonText(0, L"Reconnect");
     toolbar.SetButtonText(2, L"Clear Counter");
     toolbar.SetButtonText(5, L"Port A");

@@ -44,8 +44,8 @@ BrevixC_PortConfig_T UnchangedRecord(uint32_t port) {
 
 void CVorel_TAP_Test3Dlg::ShowCounterPage(int port) {
     BrevixC_SYS_SetNICMode(static_cast<uint8_t>(port), 1);
-    toolbar.EnableButton(ID_PORT_A, port != 0);
-    toolbar.EnableButton(ID_PORT_B, port == 0);
+    EnableTool(ID_PORT_A, port != 0);
+    EnableTool(ID_PORT_B, port == 0);
     portCounterWindow.ShowPort(port);
     RetextCounterPage();
     ShowPage(port == 0 ? Page::kCounterA : Page::kCounterB);

@@ -26,6 +26,7 @@
 #include <framework/Framework.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class HostMessage;
@@ -185,6 +186,10 @@ public:
     void ShowTesterAnswering(bool answering);
     // The connection text for the state now, in the current language.
     CString ConnectionStatusText() const;
+    // While a download runs, every button of the toolbar (each would touch the tester or its
+    // numbers) is disabled, and so are the counter pages' Save and Clear All; released, each shows
+    // what the program last asked of it.
+    void HoldToolbar(bool hold);
 
     // Commands that other panels and tests reach (DlgCommands.cpp).
     void OnPortA();
@@ -292,6 +297,9 @@ private:
     CString TreeText(int item) const;
     // Toolbar images from a bitmap (282 connected, 283 lost).
     void ReplaceToolbarImages(UINT bitmapId);
+    // The one way a toolbar button is enabled or disabled: the wish is kept, and shown unless a
+    // download holds the toolbar (HoldToolbar).
+    void EnableTool(UINT command, bool enable);
     // Language: the text of a string of the current resource source.
     static CString ResourceText(UINT id);
     // One Reconnect: the wait, the connect and what it shows (OnReconnect runs one at a time).
@@ -364,6 +372,10 @@ private:
     uint8_t sentMedia_[2] = {0, 0};
     // A Reconnect is waiting or connecting: a second click meanwhile starts nothing.
     bool reconnecting_ = false;
+    // The toolbar's buttons as the program last asked for them (EnableTool), by command; held
+    // disabled while a download runs. GUI thread only.
+    std::map<UINT, bool> toolWanted_;
+    bool toolbarHeld_ = false;
     bool firstShowDone_ = false;
     bool startupReturned_ = false;
 };

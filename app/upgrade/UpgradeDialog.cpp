@@ -203,18 +203,21 @@ bool CUpgradeDialog::SetMode(int newMode) {
     if (DownloadInProgress() && newMode != mode) return false;
     const ModeTexts& texts = kModeTexts[newMode];
     browseFolder = programFolder + texts.folder;
-    // The note of a download that ended early belongs to its own kind's page.
-    if (failureNoted_ && newMode != mode) {
-        failureNoted_ = false;
-        ShowDownloadTexts(SW_HIDE);
-    }
+    // What the page says of a download belongs to its own kind's page.
+    if (GetSafeHwnd() && newMode != mode) ClearResult();
     if (GetSafeHwnd()) {
         GetDlgItemText(IDC_UPGRADE_PATH, imagePaths_[mode]);
         SetDlgItemText(IDC_UPGRADE_PATH, imagePaths_[newMode]);
         SetWindowText(texts.title);
-        if (!failureNoted_) SetDlgItemText(IDC_UPGRADE_NOTICE, texts.notice);
     }
     mode = newMode;
+    if (GetSafeHwnd() && !DownloadInProgress()) {
+        // While the flash may hold what an early end left, the kind's page says so each time it
+        // is shown, whatever was shown between.
+        if (note_ == Note::kNone && flashInDoubt_[mode]) note_ = Note::kFailure;
+        if (note_ != Note::kNone) DrawNote();
+        else SetDlgItemText(IDC_UPGRADE_NOTICE, texts.notice);
+    }
     if (infoGrid.GetSafeHwnd()) infoGrid.SetCellText(-1, 1, mode == kFpga ? L"FPGA Version" : L"FW Version");
     ShowModeVersion();
     return true;
@@ -309,8 +312,15 @@ void CUpgradeDialog::ShowDownloadTexts(int show) {
         if (CWnd* text = GetDlgItem(id)) text->ShowWindow(show);
 }
 
+void CUpgradeDialog::ClearResult() {
+    note_ = Note::kNone;
+    ShowDownloadTexts(SW_HIDE);
+    SetDlgItemText(IDC_UPGRADE_PERCENT, L"");
+    progressBar.SetPos(0);
+}
+
 void CUpgradeDialog::ResetDownloadTexts() {
-    failureNoted_ = false;
+    note_ = Note::kNone;
     SetDlgItemText(IDC_UPGRADE_NOTICE, kModeTexts[mode].notice);
     SetDlgItemText(IDC_UPGRADE_STATUS, L"Status");
 }
@@ -332,6 +342,7 @@ void CUpgradeDialog::BeginDownload(int seconds) {
     deviceProgressed_ = false;
     cancelOffered_ = false;
     progressBar.SetRange32(0, expectedSeconds);
+    progressBar.SetPos(0);
     // The template's placeholder until a status event gives the percentage.
     SetDlgItemText(IDC_UPGRADE_PERCENT, L"");
     SetTimer(kElapsedTimer, 1000, nullptr);
@@ -379,6 +390,7 @@ void CUpgradeDialog::RefuseDownload(bool flashTouched) {
     else if (!lost) ShowLanguageBox(L"Fail to upgrade FPGA!", L"Error", L"FPGAアップグレード失敗!");
     SetControlsUsable(true);
     SetCounterRefresh(true);
+    HoldToolbar(false);
     if (flashTouched) NoteFailure(shown);
     else NoteRefusal(shown);
 }
@@ -417,10 +429,14 @@ void CUpgradeDialog::OnUpgrade() {
         // The whole download runs here; its progress arrives as 0x52C on this thread.
         SetCounterRefresh(false);
         flashLibraryDownload_ = true;
+        // The library's waits dispatch the operator's keys: Tab reaches the main toolbar, whose
+        // buttons would clear the counters or reconnect inside the download.
+        HoldToolbar(true);
         if (theMainDialog) theMainDialog->BeginLibraryBoxes();
         const bool written = BrevixT_SYS_DownloadFPGAW7(path);
         if (theMainDialog) theMainDialog->EndLibraryBoxes();
         flashLibraryDownload_ = false;
+        HoldToolbar(false);
         if (!written) {
             // Once the library has begun, it has erased the flash; a loss may have come at any step.
             RefuseDownload(flashLibraryProgressed_ || (theMainDialog && theMainDialog->TesterLost()));
@@ -443,6 +459,7 @@ void CUpgradeDialog::StartApiDownload(const std::function<int()>& start) {
     // failure or a loss reported there ends it at once, as one reported after the call would.
     downloadRunning = true;
     SetCounterRefresh(false);
+    HoldToolbar(true);
     const int started = start();
     if (!downloadRunning) {
         // Ended during the call, and told: a transfer the call went on to start is stopped.
@@ -464,7 +481,6 @@ void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
     const ULONGLONG running = framework::TickCount64() - startTick_;
     if (downloadRunning && running >= ULONGLONG(expectedSeconds) * 1000) {
         elapsedSeconds = int(running / 1000);
-        progressBar.SetPos(expectedSeconds);
         FailDownload(mode == kFpga);
         return;
     }
@@ -493,10 +509,25 @@ void CUpgradeDialog::OfferCancel(bool offer) {
     // The notice says what Cancel means before it is clicked.
     CString notice = kModeTexts[mode].notice;
     if (offer) {
-        notice.Format(Loaded(IDS_UPGRADE_STALLED).GetString(), kNoProgressSeconds, FlashWarning().GetString());
+        notice = StalledNotice();
         Trace(notice);
     }
     SetDlgItemText(IDC_UPGRADE_NOTICE, notice);
+}
+
+CString CUpgradeDialog::StalledNotice() const {
+    CString notice;
+    notice.Format(Loaded(IDS_UPGRADE_STALLED).GetString(), kNoProgressSeconds, FlashWarning().GetString());
+    return notice;
+}
+
+void CUpgradeDialog::Retext() {
+    if (note_ != Note::kNone) DrawNote();
+    else if (cancelOffered_) SetDlgItemText(IDC_UPGRADE_NOTICE, StalledNotice());
+}
+
+void CUpgradeDialog::HoldToolbar(bool hold) {
+    if (theMainDialog) theMainDialog->HoldToolbar(hold);
 }
 
 void CUpgradeDialog::AbandonDownload(Abandoned how) {
@@ -509,35 +540,43 @@ void CUpgradeDialog::AbandonDownload(Abandoned how) {
                : how == Abandoned::kByQuit ? L"was ended by quitting after it had made no progress"
                                            : L"ended by the tester's loss",
                true);
-    const bool shown = IsWindowVisible() != FALSE;
+    // The page says how the download ended before the box stands over it: the offer of Cancel
+    // went with the download.
+    CloseDownload(false);
+    NoteFailure(IsWindowVisible() != FALSE);
     if (how == Abandoned::kByCancel)
         Box(mode == kFpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
-    CloseDownload();
-    NoteFailure(shown);
 }
 
 void CUpgradeDialog::NoteFailure(bool show) {
-    CString note;
-    note.Format(Loaded(IDS_UPGRADE_ENDED_EARLY).GetString(), FlashWarning().GetString());
     flashInDoubt_[mode] = true;
-    ShowNote(note, show);
+    ShowNote(Note::kFailure, show);
 }
 
-void CUpgradeDialog::NoteRefusal(bool show) {
-    CString note = Loaded(IDS_UPGRADE_REFUSED);
-    if (flashInDoubt_[mode]) note += L"\n" + FlashWarning();
-    ShowNote(note, show);
+void CUpgradeDialog::NoteRefusal(bool show) { ShowNote(Note::kRefusal, show); }
+
+void CUpgradeDialog::ShowNote(Note note, bool show) {
+    note_ = note;
+    DrawNote();
+    CString shown;
+    GetDlgItemText(IDC_UPGRADE_NOTICE, shown);
+    Trace(shown);
+    if (show) ShowWindow(SW_SHOW);
 }
 
-void CUpgradeDialog::ShowNote(CString note, bool show) {
-    Trace(note);
+void CUpgradeDialog::DrawNote() {
+    CString note;
+    if (note_ == Note::kFailure) {
+        note.Format(Loaded(IDS_UPGRADE_ENDED_EARLY).GetString(), FlashWarning().GetString());
+    } else {
+        note = Loaded(IDS_UPGRADE_REFUSED);
+        if (flashInDoubt_[mode]) note += L"\n" + FlashWarning();
+    }
     if (!logNotWritten_.IsEmpty()) note += L"\n" + logNotWritten_;
-    failureNoted_ = true;
     SetDlgItemText(IDC_UPGRADE_STATUS, L"Status: Fail");
     SetDlgItemText(IDC_UPGRADE_NOTICE, note);
     for (int id : {IDC_UPGRADE_NOTICE, IDC_UPGRADE_STATUS})
         if (CWnd* text = GetDlgItem(id)) text->ShowWindow(SW_SHOW);
-    if (show) ShowWindow(SW_SHOW);
 }
 
 void CUpgradeDialog::LogFailure(LPCWSTR what, bool flashTouched) {
@@ -576,6 +615,7 @@ void CUpgradeDialog::SetTextOnChange(int id, const CString& text) {
 
 void CUpgradeDialog::OnFlashLibraryProgress(int phase, int progress) {
     static const wchar_t* const kPhases[] = {L"Erase EEProm", L"Upgrade FPGA file", L"Checking", L"Rewrite FPGA file"};
+    if (!flashLibraryDownload_) return;
     flashLibraryProgressed_ = true;
     CString status = L"Status: ";
     if (phase >= 0 && phase < 4) status += kPhases[phase];
@@ -612,7 +652,8 @@ void CUpgradeDialog::OnDownloadStatus(uint16_t type, uint16_t status, uint16_t p
         std::fflush(stdout);
     }
     ShowElapsed();
-    progressBar.SetPos(elapsedSeconds);
+    // The bar follows the percentage the page shows beside it.
+    progressBar.SetPos(std::min<int>(percent, 100) * expectedSeconds / 100);
     SetDlgItemText(IDC_UPGRADE_PERCENT, Formatted(L"progress: %d", percent));
     SetDlgItemText(IDC_UPGRADE_STATUS, StatusText(type, status));
 
@@ -621,9 +662,8 @@ void CUpgradeDialog::OnDownloadStatus(uint16_t type, uint16_t status, uint16_t p
         progressBar.SetPos(expectedSeconds);
         KillTimer(kElapsedTimer);
         WriteUpgradeLog(fpga ? upgrade::kFpgaLog : upgrade::kFirmwareLog);
-        CloseDownload();
+        CloseDownload(true);
     } else if (elapsedSeconds >= expectedSeconds) {
-        progressBar.SetPos(expectedSeconds);
         FailDownload(fpga);
     } else if (status == kStatusFail || status == kStatusFinalFail) {
         FailDownload(fpga);
@@ -637,29 +677,31 @@ void CUpgradeDialog::FailDownload(bool fpga) {
     // A download refused before it began (no unit, another download) reports its failure alone.
     LogFailure(elapsedSeconds >= expectedSeconds ? L"timed out" : L"failed", deviceProgressed_);
     const bool shown = IsWindowVisible() != FALSE;
-    Box(fpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
-    CloseDownload();
+    CloseDownload(false);
     // One that never began (no unit, another download running) says so, with the warning an
-    // earlier download's end left.
+    // earlier download's end left; the page says it before the box stands over it.
     if (deviceProgressed_) NoteFailure(shown);
     else NoteRefusal(shown);
+    Box(fpga ? L"Fail to upgrade FPGA!" : L"Fail to upgrade firmware!", L"Message", MB_OK);
 }
 
-void CUpgradeDialog::CloseDownload() {
+void CUpgradeDialog::CloseDownload(bool passed) {
     KillTimer(kElapsedTimer);
     cancelOffered_ = false;
-    progressBar.SetPos(0);
-    // The percentage belongs to the download that ended, not to the next one of either kind.
-    SetDlgItemText(IDC_UPGRADE_PERCENT, L"");
+    // The percentage and the bar stay with the page until the next download or the other kind's
+    // page (ClearResult).
     ShowDownloadTexts(SW_HIDE);
+    if (passed)
+        for (int id : {IDC_UPGRADE_STATUS, IDC_UPGRADE_ELAPSED})
+            if (CWnd* text = GetDlgItem(id)) text->ShowWindow(SW_SHOW);
     SetControlsUsable(true);
-    ShowWindow(SW_HIDE);
     downloadRunning = false;
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
     // Told before the refresh runs again, so that its first tick shows no rate of the old poll.
     if (countersStopAtEnd_ && theMainDialog) theMainDialog->ShowCountersStopped();
     countersStopAtEnd_ = false;
     SetCounterRefresh(true);
+    HoldToolbar(false);
 }
 
 void CUpgradeDialog::WriteUpgradeLog(int kind) {
@@ -670,7 +712,7 @@ void CUpgradeDialog::WriteUpgradeLog(int kind) {
         for (size_t row = 0; row < rows.size(); ++row)
             rows[row] = LPCWSTR(theMainDialog->aboutPanel.aboutGrid.GetCellText(0, int(row)));
     }
-    const std::wstring name = upgrade::LogFileName(kind, now);
+    std::wstring name = upgrade::LogFileName(kind, now);
     const std::wstring folder = upgrade::LogFolder(LPCWSTR(programFolder), LPCWSTR(logFolder));
     const bool saved = upgrade::WriteLogFile(folder, name, upgrade::LogText(rows, LPCWSTR(versionSuffix), now));
     const std::wstring notice =

@@ -71,8 +71,13 @@ public:
 
     // The Windows 7 library's progress (message 0x52C, sent on this thread while Upgrade waits in
     // the library): the phase's status, the position 0..2400, and at the finish the completion box
-    // over the page that already says so.
+    // over the page that already says so. One that comes while no such download runs here (another
+    // program's library finds this window by its title too) is not this page's: ignored.
     void OnFlashLibraryProgress(int phase, int progress);
+
+    // The page's own texts again, in the language the program now shows: the note of a download
+    // that ended early or was refused, and the offer of Cancel.
+    void Retext();
 
     // The time since the download started, shown now. Progress reports call it too: a flood of them
     // holds back the page's one-second timer (timer messages wait for an empty queue).
@@ -129,14 +134,28 @@ private:
     // The page says that the upgrade was refused before anything was written, and, when an earlier
     // download of the kind ended early with nothing passed since, what that one may have left.
     void NoteRefusal(bool show);
+    // What the page says of the last download of its kind that did not pass.
+    enum class Note { kNone, kFailure, kRefusal };
     // The status "Fail" and the note in place of the running texts, until the next download or the
-    // other kind's page.
-    void ShowNote(CString note, bool show);
+    // other kind's page; the kind's page shows the failure's note again whenever it is shown while
+    // the flash is in doubt.
+    void ShowNote(Note note, bool show);
+    // The note's texts, in the current language.
+    void DrawNote();
+    // The offer of Cancel on the notice, in the current language.
+    CString StalledNotice() const;
+    // What the page shows of the last download (its texts, percentage and bar) goes: the other
+    // kind's page is shown.
+    void ClearResult();
+    // The main toolbar's buttons are held while a download runs here.
+    static void HoldToolbar(bool hold);
     // A line in the upgrade log folder's failure log: when, which kind, what happened, and, when
     // the flash may have been touched, what it may hold now.
     void LogFailure(LPCWSTR what, bool flashTouched);
-    // The device API's download ended (pass, failure or time-out).
-    void CloseDownload();
+    // The device API's download ended (pass, failure or time-out). The page stays, its controls
+    // usable again, the bar and the percentage where the download left them; a pass keeps its
+    // status and time shown.
+    void CloseDownload(bool passed);
     // A failure or the time-out: the box, and, once the download was at work, the page's note of
     // what the flash may hold (NoteFailure).
     void FailDownload(bool fpga);
@@ -185,8 +204,8 @@ private:
     // The "erasing" status the library repeats every second while the first chunk is unanswered
     // is no progress.
     ULONGLONG lastProgressTick_ = 0;
-    // The page shows the note of a download that ended early or was refused (ShowNote).
-    bool failureNoted_ = false;
+    // The note the page shows (ShowNote).
+    Note note_ = Note::kNone;
     // By mode: a download of the kind ended early after it had begun on the tester, and none has
     // passed since: the flash may still hold what that one left.
     bool flashInDoubt_[2] = {false, false};

@@ -113,17 +113,29 @@ std::wstring LogText(const IdentityRows& rows, const std::wstring& versionSuffix
     return lines.Text();
 }
 
-bool WriteLogFile(const std::wstring& folder, const std::wstring& fileName, const std::wstring& text) {
+bool WriteLogFile(const std::wstring& folder, std::wstring& fileName, const std::wstring& text) {
     if (!MakeFolders(folder)) return false;
-    const std::wstring path = folder + fileName;
-    const HANDLE created =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return false;
-    const FileHandle file(created);
-    // wchar_t is UTF-16 little-endian on Windows: the characters are the file's bytes.
-    const DWORD size = DWORD(text.size() * sizeof(wchar_t));
-    DWORD written = 0;
-    return WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
+    const size_t dot = fileName.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos ? fileName : fileName.substr(0, dot);
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : fileName.substr(dot);
+    // A bounded search: a folder that refuses every name is a failure, not a loop.
+    constexpr int kMostNames = 1000;
+    for (int number = 1; number <= kMostNames; ++number) {
+        const std::wstring name = number == 1 ? fileName : stem + L"_" + std::to_wstring(number) + extension;
+        const HANDLE created = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            return false;
+        }
+        const FileHandle file(created);
+        fileName = name;
+        // wchar_t is UTF-16 little-endian on Windows: the characters are the file's bytes.
+        const DWORD size = DWORD(text.size() * sizeof(wchar_t));
+        DWORD written = 0;
+        return WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size;
+    }
+    return false;
 }
 
 std::wstring FailureLine(int kind, const SYSTEMTIME& time, const std::wstring& what, const std::wstring& file,

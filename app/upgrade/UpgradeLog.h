@@ -37,9 +37,11 @@ std::wstring LogText(const IdentityRows& rows, const std::wstring& versionSuffix
 // root, nor the server and share of a "\\server\share\..." path (a redirected Documents folder).
 std::vector<std::wstring> FoldersOf(const std::wstring& folder);
 
-// Creates the folder (and its parents) when missing, then the file (an existing one is replaced)
-// with the text's UTF-16LE bytes. False when the folder or the file cannot be made or written.
-bool WriteLogFile(const std::wstring& folder, const std::wstring& fileName, const std::wstring& text);
+// Creates the folder (and its parents) when missing, then a new file with the text's UTF-16LE
+// bytes. A file of the name already there (a second pass in the same minute) is kept: the new one
+// takes the name with "_2" (then "_3", ...) before its extension, and `fileName` becomes the name
+// written. False when the folder or the file cannot be made or written.
+bool WriteLogFile(const std::wstring& folder, std::wstring& fileName, const std::wstring& text);
 
 // The failure log's name, in the log folder.
 inline constexpr wchar_t kFailureLogName[] = L"UpgradeFailures.log";

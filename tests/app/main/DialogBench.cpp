@@ -34,7 +34,7 @@ CString LibraryText(const wchar_t* library, UINT id) {
     return result;
 }
 
-int CountNamedThreads(const std::wstring& prefix) {
+int CountNamedThreads(const std::wstring& prefix, DWORD process) {
     using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
     static const auto get = reinterpret_cast<GetDescription>(
         reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
@@ -44,7 +44,7 @@ int CountNamedThreads(const std::wstring& prefix) {
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != ::GetCurrentProcessId()) continue;
+        if (entry.th32OwnerProcessID != process) continue;
         HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
         if (thread == nullptr) continue;
         PWSTR description = nullptr;

@@ -22,8 +22,9 @@ extern CVorel_TAP_Test3App theApp;
 
 namespace appbench {
 
-// Threads of this process whose description begins with the prefix (the library names its own).
-int CountNamedThreads(const std::wstring& prefix);
+// Threads of the process (this one unless named) whose description begins with the prefix (the
+// library names its own).
+int CountNamedThreads(const std::wstring& prefix, DWORD process = ::GetCurrentProcessId());
 // A string of a language library (LangENG.dll, LangJP.dll), read from the library itself; empty
 // when it has none of the id.
 CString LibraryText(const wchar_t* library, UINT id);

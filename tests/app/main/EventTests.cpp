@@ -211,25 +211,17 @@ TEST_F(DeviceEventTest, CapturedFramesBecomeRowsOfTheirPortsPanel) {
 
 TEST_F(DeviceEventTest, FlashLibraryProgressAndToolbarTips) {
     StartTester(1);
-    std::wstring statusUnderTheBox;
-    BoxAnswers boxes([&statusUnderTheBox](const ShownBox& box) {
-        if (box.text.rfind(L"Complete FPGA upgrade!", 0) == 0 && theMainDialog)
-            statusUnderTheBox = support::gui::ControlText(theMainDialog->upgradePanel.GetSafeHwnd(), IDC_UPGRADE_STATUS);
-        return BoxAnswers::DefaultAnswer(box);
-    });
+    BoxAnswers boxes;
     RunDialog([&](CVorel_TAP_Test3Dlg& dialog) {
+        // Progress of a Windows 7 library while no download of the program's runs (another
+        // program's, which finds this window by its title): not the upgrade page's.
         HWND upgrade = dialog.upgradePanel.GetSafeHwnd();
-        EXPECT_EQ(1, dialog.SendMessage(WM_FPGA_PROGRESS, 1, 600));
-        EXPECT_EQ(L"Status: Upgrade FPGA file", support::gui::ControlText(upgrade, IDC_UPGRADE_STATUS));
-        dialog.upgradePanel.SendDlgItemMessage(IDC_UPGRADE_PROGRESS, PBM_SETRANGE32, 0, 2400);
-        dialog.SendMessage(WM_FPGA_PROGRESS, 4, 1200);
-        EXPECT_EQ(L"Status: ", support::gui::ControlText(upgrade, IDC_UPGRADE_STATUS));
-        EXPECT_EQ(1200, dialog.upgradePanel.SendDlgItemMessage(IDC_UPGRADE_PROGRESS, PBM_GETPOS, 0, 0));
-        dialog.SendMessage(WM_FPGA_PROGRESS, 5, 2400);
-        EXPECT_EQ(L"Status: Finish!", support::gui::ControlText(upgrade, IDC_UPGRADE_STATUS));
-        ASSERT_EQ(1u, boxes.CountWithText(L"Complete FPGA upgrade! \nPlease restart Brevix-series and Vorels-NIC!"));
-        EXPECT_EQ(L"Message", boxes.Boxes().back().caption);
-        EXPECT_EQ(L"Status: Finish!", statusUnderTheBox) << "the page tells the end before the box does";
+        const std::wstring status = support::gui::ControlText(upgrade, IDC_UPGRADE_STATUS);
+        for (const auto& [phase, progress] : {std::pair<int, int>{1, 600}, {4, 1200}, {5, 2400}})
+            EXPECT_EQ(1, dialog.SendMessage(WM_FPGA_PROGRESS, phase, progress));
+        EXPECT_EQ(status, support::gui::ControlText(upgrade, IDC_UPGRADE_STATUS));
+        EXPECT_EQ(0, dialog.upgradePanel.SendDlgItemMessage(IDC_UPGRADE_PROGRESS, PBM_GETPOS, 0, 0));
+        EXPECT_TRUE(boxes.Boxes().empty()) << "no completion box";
 
         // The toolbar's tips: the text after the line feed of the command's string.
         for (const auto& [command, tip] :

@@ -225,6 +225,15 @@ inline int ElapsedSeconds(const std::wstring& text) {
 
 inline int ElapsedShown(CUpgradeDialog& panel) { return ElapsedSeconds(Text(panel, IDC_UPGRADE_ELAPSED)); }
 
+// Whether the bar shows the share the page's percentage says ("progress: 17" a sixth of its range;
+// no percentage an empty bar).
+inline bool BarFollowsPercent(CUpgradeDialog& panel) {
+    const std::wstring percent = Text(panel, IDC_UPGRADE_PERCENT);
+    const int shown = percent.rfind(L"progress: ", 0) == 0 ? _wtoi(percent.c_str() + 10) : 0;
+    const int highest = int(panel.progressBar.SendMessage(PBM_GETRANGE, FALSE, 0));
+    return highest > 0 && panel.progressBar.GetPos() * 100 / highest == shown;
+}
+
 inline sim::Bytes ReversedWindow(const sim::Bytes& file) {
     sim::Bytes window = support::PofWindow(file);
     for (uint8_t& byte : window) byte = support::Reversed(byte);

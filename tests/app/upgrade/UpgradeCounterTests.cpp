@@ -197,7 +197,7 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         const DWORD started = ::GetTickCount();
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 4 * kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         took = ::GetTickCount() - started;
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
@@ -241,7 +241,7 @@ TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSil
         ASSERT_TRUE(support::gui::PumpUntil([&] {
             noteStatus();
             return tester.Usb()->FpgaComplete();
-        }, 8 * kPatienceMs));
+        }, kWholeImageMs));
         took = ::GetTickCount() - started;
         // Counters that move again are the marker that the watch has seen the pollers run again.
         std::wstring last = Row(dialog, counters::kRxPacketRow);
@@ -312,7 +312,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
         const HWND pageWindow = dialog.portCounterWindow.GetSafeHwnd();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 3 * kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         EXPECT_TRUE(tester.Usb()->FpgaComplete()) << "the image went through the unit";
         EXPECT_EQ(tester.Usb()->Fpga(), ReversedWindow(image));

@@ -10,8 +10,10 @@
 #include "support/gui/Seams.h"
 #include "UpgradeBench.h"
 
+#include <atomic>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 using namespace upgradetest;
 
@@ -222,14 +224,30 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixHRunsThroughTheApiToItsLog) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return ElapsedShown(panel) >= 2; }, kPatienceMs));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Download"; },
                                             kPatienceMs));
-        EXPECT_GT(panel.progressBar.GetPos(), 0);
         EXPECT_EQ(Text(panel, IDC_UPGRADE_PERCENT).rfind(L"progress: ", 0), 0u);
         EXPECT_TRUE(Shown(panel, IDC_UPGRADE_NOTICE));
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
+        // The bar follows the percentage beside it all the way.
+        std::wstring unfollowed;
+        ASSERT_TRUE(support::gui::PumpUntil(
+            [&] {
+                if (!BarFollowsPercent(panel) && unfollowed.empty()) unfollowed = Text(panel, IDC_UPGRADE_PERCENT);
+                return !panel.downloadRunning;
+            },
+            kWholeImageMs));
+        EXPECT_EQ(unfollowed, L"") << "the bar did not show the percentage";
+        // After its box the page keeps the result, ready for the next upgrade.
+        support::gui::PumpPending();
+        EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays at the pass";
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_STATUS));
         EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Pass");
-        EXPECT_FALSE(panel.IsWindowVisible()) << "the page closes at the pass";
-        EXPECT_TRUE(panel.IsWindowEnabled());
-        EXPECT_TRUE(Shown(panel, IDCANCEL));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_PERCENT), L"progress: 100");
+        EXPECT_TRUE(BarFollowsPercent(panel));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_PATH).find(L"BREVIX-H_FPGA_V0102.pof"), Text(panel, IDC_UPGRADE_PATH).size() - 23);
+        for (int id : {IDC_UPGRADE_BUTTON, IDC_UPGRADE_BROWSE, IDC_UPGRADE_PATH, IDCANCEL}) {
+            EXPECT_TRUE(Shown(panel, id)) << id;
+            EXPECT_TRUE(panel.GetDlgItem(id)->IsWindowEnabled()) << id;
+        }
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-usb-passed");
     });
     EXPECT_TRUE(tester.Usb()->FpgaComplete());
     EXPECT_EQ(tester.Usb()->Fpga(), ReversedWindow(image));
@@ -269,12 +287,15 @@ TEST_F(UpgradeDialogTest, FirmwareUpgradeShowsItsProgressAndEndsWithTheCancelBut
         ASSERT_TRUE(support::gui::PumpUntil(
             [&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Checking" && ElapsedShown(panel) >= 2; },
             kPatienceMs));
-        EXPECT_GT(panel.progressBar.GetPos(), 0);
+        EXPECT_TRUE(BarFollowsPercent(panel));
         support::gui::SavePng(support::gui::CaptureWindow(dialog.GetSafeHwnd(), false),
                               support::gui::PicturePath(L"vorels-upgrade-firmware-running"));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60000));
         EXPECT_TRUE(Shown(panel, IDCANCEL));
-        EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
+        // The pass stays told, with its time.
+        EXPECT_TRUE(panel.IsWindowVisible());
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Pass");
+        EXPECT_TRUE(Shown(panel, IDC_UPGRADE_ELAPSED));
         const int shown = ElapsedShown(panel);
         support::gui::PumpFor(2500);
         EXPECT_EQ(ElapsedShown(panel), shown) << "the elapsed-time timer stopped";
@@ -352,7 +373,7 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
             EXPECT_TRUE(panel.IsWindowVisible()) << "the page stays, saying what happened";
             EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
             EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), note);
-            EXPECT_EQ(panel.progressBar.GetPos(), 0);
+            EXPECT_TRUE(BarFollowsPercent(panel)) << Text(panel, IDC_UPGRADE_PERCENT) << " " << panel.progressBar.GetPos();
             EXPECT_TRUE(dialog.portCounterWindow.counterToolBar.IsButtonChecked(ID_COUNTER_UPDATE));
         };
 
@@ -377,8 +398,9 @@ TEST_F(UpgradeDialogTest, FailedRefusedAndSilentDownloadsEndWithTheirBoxAndNoLog
         ASSERT_TRUE(panel.downloadRunning);
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Text(panel, IDC_UPGRADE_STATUS) == L"Status: Erasing"; },
                                             kPatienceMs));
-        panel.OnDownloadStatus(BREVIXC_MSG_FPGA_DOWNLOAD, 7, 40);
+        panel.OnDownloadStatus(BREVIXC_MSG_FPGA_DOWNLOAD, 7, 21);
         endedAsFailure(L"Fail to upgrade FPGA!", L"Message", failed);
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_PERCENT), L"progress: 21");
 
         // A silent unit sends nothing after its waiting notices: the panel's own clock ends it.
         // The failed download's library worker ends in its own time, its last word to the page with
@@ -529,6 +551,19 @@ TEST_F(UpgradeDialogTest, ARefusalAfterAFailureKeepsTheFlashWarningUntilADownloa
         ASSERT_FALSE(panel.DownloadInProgress());
         ASSERT_TRUE(support::gui::PumpUntil([] { return CountNamedThreads(L"UsbFpgaDownload") == 0; }, kPatienceMs));
         support::gui::PumpPending();
+        // Another program's flash library finds this window by its title too: its finish, sent
+        // while no Windows 7 download runs here, tells nothing of this tester.
+        const size_t boxesBefore = boxes.Boxes().size();
+        std::atomic<bool> sent{false};
+        std::thread otherLibrary([&] {
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(dialog.GetSafeHwnd(), WM_FPGA_PROGRESS, 5, 0, SMTO_NORMAL, kPatienceMs, &result);
+            sent = true;
+        });
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return sent.load(); }, 2 * kPatienceMs));
+        otherLibrary.join();
+        EXPECT_EQ(boxes.Boxes().size(), boxesBefore) << "no completion box";
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
         ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::None));
         EXPECT_EQ(refuseCut(),
                   refused + L"\nThe tester's flash may now be erased or half written: it may need this upgrade "

@@ -41,6 +41,10 @@ protected:
         root_ = std::wstring(temp) + L"upgrade-log-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     }
     void TearDown() override { support::RemoveTree(root_); }
+    // A log written under the name, in a folder where no file of it is.
+    static bool Write(const std::wstring& folder, std::wstring name, const std::wstring& text) {
+        return upgrade::WriteLogFile(folder, name, text);
+    }
 
     static std::vector<unsigned char> Bytes(const std::wstring& path) {
         std::ifstream in(path.c_str(), std::ios::binary);
@@ -72,7 +76,7 @@ TEST_F(UpgradeLogTest, NamesAndFoldersFollowTheKindTheMinuteAndTheWindowsVersion
 TEST_F(UpgradeLogTest, FileHoldsTheLinesAsUtf16WithoutAByteOrderMarkInAFolderItMade) {
     const std::wstring folder = root_ + L"Documents\\SysLog\\";
     const SYSTEMTIME time = At(2024, 3, 5, 9, 7, 41);
-    ASSERT_TRUE(upgrade::WriteLogFile(folder, L"a.log", upgrade::LogText(kRows, L"", time)));
+    ASSERT_TRUE(Write(folder, L"a.log", upgrade::LogText(kRows, L"", time)));
 
     const std::vector<unsigned char> bytes = Bytes(folder + L"a.log");
     ASSERT_GE(bytes.size(), 2u);
@@ -121,10 +125,15 @@ TEST_F(UpgradeLogTest, VersionSuffixEndsOnlyTheCurrentFpgaAndFirmwareLines) {
     EXPECT_EQ(text.find(L"Brevix-Cx1"), std::wstring::npos);
 }
 
-TEST_F(UpgradeLogTest, ASecondLogOfTheMinuteReplacesTheFirst) {
-    ASSERT_TRUE(upgrade::WriteLogFile(root_, L"b.log", std::wstring(500, L'x')));
-    ASSERT_TRUE(upgrade::WriteLogFile(root_, L"b.log", L"ab"));
+// Two passes in the same minute leave two logs: the first keeps the name, the second takes "_2".
+TEST_F(UpgradeLogTest, ASecondLogOfTheMinuteKeepsTheFirst) {
+    for (const std::wstring text : {L"ab", L"cd", L"ef"}) {
+        std::wstring name = L"b.log";
+        ASSERT_TRUE(upgrade::WriteLogFile(root_, name, text));
+    }
     EXPECT_EQ(Bytes(root_ + L"b.log"), (std::vector<unsigned char>{'a', 0, 'b', 0}));
+    EXPECT_EQ(Bytes(root_ + L"b_2.log"), (std::vector<unsigned char>{'c', 0, 'd', 0}));
+    EXPECT_EQ(Bytes(root_ + L"b_3.log"), (std::vector<unsigned char>{'e', 0, 'f', 0}));
 }
 
 // The failure log keeps every line, one after another, in a folder made for it.
@@ -157,7 +166,7 @@ TEST_F(UpgradeLogTest, FoldersAreMadeBelowAServersShare) {
     ASSERT_TRUE(CreateDirectoryW((unc + server).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((unc + server + L"\\docs").c_str(), nullptr));
     const std::wstring folder = L"\\\\" + server + L"\\docs\\Vorels-NIC.log\\Vorels-NIC v1.1b012\\SysLog\\";
-    const bool written = upgrade::WriteLogFile(folder, L"d.log", L"ab");
+    const bool written = Write(folder, L"d.log", L"ab");
     const std::vector<unsigned char> bytes = Bytes(folder + L"d.log");
     support::RemoveTree(unc + server + L"\\");
     ASSERT_TRUE(written);
@@ -171,10 +180,10 @@ TEST_F(UpgradeLogTest, FoldersAreMadeBelowAServersShare) {
 }
 
 TEST_F(UpgradeLogTest, AFolderThatCannotBeMadeIsAFailure) {
-    ASSERT_TRUE(upgrade::WriteLogFile(root_, L"plain", L"x"));
+    ASSERT_TRUE(Write(root_, L"plain", L"x"));
     // A folder below an ordinary file cannot exist.
-    EXPECT_FALSE(upgrade::WriteLogFile(root_ + L"plain\\SysLog\\", L"c.log", L"x"));
-    EXPECT_FALSE(upgrade::WriteLogFile(root_, L"bad:name?.log", L"x"));
+    EXPECT_FALSE(Write(root_ + L"plain\\SysLog\\", L"c.log", L"x"));
+    EXPECT_FALSE(Write(root_, L"bad:name?.log", L"x"));
 }
 
 }  // namespace

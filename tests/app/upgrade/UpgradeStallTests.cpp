@@ -39,6 +39,10 @@ const std::wstring kEndedEarly =
     L"The upgrade failed: it ended before the tester had taken the whole file.\n" + kFlashWarning;
 const std::wstring kClearQuestion =
     L"All statistics will be lost!\nClick YES to clear all the statistics or NO to cancel?";
+const std::wstring kOfferedJapanese =
+    L"アップグレードが90秒間進んでいません。「Cancel」で中止できます。\n"
+    L"装置のフラッシュは消去済みか、書き込み途中かもしれません。\n"
+    L"電源を切る前に、このアップグレードをもう一度行う必要があるかもしれません。";
 const std::wstring kEndedEarlyJapanese =
     L"アップグレード失敗: 装置がファイル全体を受け取る前に終了しました。\n"
     L"装置のフラッシュは消去済みか、書き込み途中かもしれません。\n"
@@ -195,7 +199,13 @@ protected:
 };
 
 TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradePasses) {
-    BoxAnswers boxes;
+    // What the page says behind the failure box: the download has ended, and the offer with it.
+    std::wstring noticeBehindBox;
+    BoxAnswers boxes([&](const ShownBox& box) {
+        if (box.text == kFpgaFailed && theMainDialog)
+            noticeBehindBox = Text(theMainDialog->upgradePanel, IDC_UPGRADE_NOTICE);
+        return BoxAnswers::DefaultAnswer(box);
+    });
     const ProgramLogLines log;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
@@ -233,6 +243,7 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
         support::gui::PumpUntil([] { return ::GetAsyncKeyState(VK_RETURN) >= 0; }, kPatienceMs);
         support::gui::PumpPending();
         EXPECT_EQ(boxes.CountWithText(kFpgaFailed), 1u);
+        EXPECT_EQ(noticeBehindBox, kEndedEarly);
         EXPECT_TRUE(dialog.ContinueModal()) << "Cancel ends the download, not the program";
         EXPECT_NE(log.Text().find(kFlashWarning, log.Text().find(notice) + notice.size()), std::wstring::npos)
             << "the end is logged with what it may leave";
@@ -332,10 +343,16 @@ TEST_F(StalledDownloadTest, ALossDuringADownloadLeavesThePageSayingItFailed) {
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_ELAPSED));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-upgrade-lost-during-download");
         EXPECT_NE(FailureLog().find(L" FPGA upgrade ended by the tester's loss (file "), std::wstring::npos);
-        // The note belongs to the FPGA page: the firmware page does not show it.
+        // The note speaks the language chosen next.
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"言語", 0, [&] { return dialog.languageIndex == 0; }));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), kEndedEarly);
+        // The note belongs to the FPGA page: the firmware page does not show it, and the FPGA page
+        // shows it again whenever it is shown, the flash still in doubt.
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFirmwareUpgrade);
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_NOTICE));
         EXPECT_FALSE(Shown(panel, IDC_UPGRADE_STATUS));
+        ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
+        ExpectFailureOnThePage(dialog, panel, kEndedEarly);
     });
 }
 
@@ -446,6 +463,11 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
         if (HasFatalFailure()) return;
         question.ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
+        // The offer speaks the language chosen while it stands.
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), kOfferedJapanese);
+        ASSERT_TRUE(ChooseMenuItem(dialog, L"言語", 0, [&] { return dialog.languageIndex == 0; }));
+        EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), kOffered + L"\n" + kFlashWarning);
         dialog.SetForegroundWindow();
         TypeAltF4();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, 2 * kPatienceMs));
@@ -711,6 +733,7 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
     RealClick(upgrade);
     ASSERT_TRUE(support::Eventually([&] { return support::gui::WindowText(status) == L"Status: Erasing"; }));
     ASSERT_TRUE(InNicMode(kStreamControlA));
+    ASSERT_EQ(CountNamedThreads(kFpgaWorker, program.Id()), 1) << "the download's worker runs in the program";
 
     // The bound, on the real clock: Cancel is offered.
     EXPECT_TRUE(support::Eventually([&] { return ::IsWindowEnabled(cancel) && ::IsWindowVisible(cancel); },
@@ -732,6 +755,13 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
     HWND yes = ::GetDlgItem(question, IDYES);
     ASSERT_NE(yes, nullptr);
     RealClick(yes);
+    // Yes aborts the worker at once: one that went on would hold the quit for its bounds.
+    const auto workerEnded = [&] {
+        const DWORD code = program.WaitForExit(std::chrono::milliseconds(0));
+        return code != STILL_ACTIVE || CountNamedThreads(kFpgaWorker, program.Id()) == 0;
+    };
+    EXPECT_TRUE(support::Eventually(workerEnded, std::chrono::milliseconds(2500)))
+        << "the download's worker ended within moments of Yes";
     // The program's quit waits for the download's worker (bounded at 5 s, then 5 s for its
     // thread) before it ends its connection: the end may take those bounds on top of the patience.
     const DWORD exitCode = program.WaitForExit(support::kPatience + std::chrono::seconds(10));

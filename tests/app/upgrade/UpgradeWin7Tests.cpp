@@ -4,6 +4,7 @@
 // flash holding the image; no start without the library's connection to the chip driver; a loss
 // during the download told by the loss box alone and by the page afterwards, Tab and Shift+Tab
 // moving through the window meanwhile; the library's own boxes owned by the main window.
+#include "counters/CounterIds.h"
 #include "sim/TesterControl.h"
 #include "support/BoxWatcher.h"
 #include "support/Environment.h"
@@ -106,6 +107,7 @@ TEST_F(UpgradeDialogTest, FpgaUpgradeOfABrevixCfRunsThroughTheWindows7LibraryToI
     EXPECT_EQ(shown[3].type & MB_YESNO, UINT(MB_YESNO)) << "the quit question";
     const sim::Bytes window = ReversedWindow(image);
     EXPECT_EQ(tester.Driver().Flash().Contents(0, window.size()), window) << "the flash holds the image";
+    EXPECT_TRUE(Logs(L"Upgrade_FPGA_*.log").empty()) << "the Windows 7 route writes no upgrade log";
 }
 
 // The chip driver gone when the program starts: the library's connection fails with its own
@@ -214,5 +216,114 @@ TEST_F(UpgradeDialogTest, ALossDuringAWindows7DownloadIsToldByTheLossBoxAloneAnd
     ASSERT_FALSE(shown.empty()) << "the library told of the failed transaction";
     for (const LibraryBoxes::Box& box : shown) EXPECT_EQ(box.owner, window) << "owned by the main window: " << box.text;
 }
+
+// The operator's keys during a Windows 7 download, on the real keyboard, in English and in
+// Japanese: inside the library's wait Tab reaches the main toolbar, where every button is disabled
+// meanwhile, so that Space, Return and the arrows press nothing: no question to clear the counters,
+// no chart, no Save As, no reconnect; nor do clicks on the counter page's Save and Clear All. The
+// download's failure box is the program's one box, and once the download has ended the buttons are
+// back.
+class Windows7KeysTest : public UpgradeDialogTest, public testing::WithParamInterface<int> {};
+
+TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
+    const int language = GetParam();
+    sim::FullTester& tester = StartTester(1);
+    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
+    LibraryBoxes libraryBoxes;
+    BoxAnswers boxes;
+    int fileDialogs = 0;
+    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        if (language == 3)
+            ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
+        ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
+        framework::SetFileDialogStandIn([&](CFileDialog&) {
+            ++fileDialogs;
+            return INT_PTR(IDCANCEL);
+        });
+        const HWND window = dialog.GetSafeHwnd();
+        const HWND bar = dialog.toolbar.GetSafeHwnd();
+        const HWND status = panel.GetDlgItem(IDC_UPGRADE_STATUS)->GetSafeHwnd();
+        std::atomic<bool> onBar{false}, keysTaken{false}, returned{false}, done{false};
+        std::atomic<int> enabledDuring{-1}, pageEnabledDuring{-1};
+        std::atomic<bool> pageClicksTaken{false};
+        std::thread operatorThread([&] {
+            if (support::Eventually([&] { return support::gui::WindowText(status) == L"Status: Erase EEProm"; })) {
+                ::SetForegroundWindow(window);
+                for (int press = 0; press < 40 && !onBar; ++press) {
+                    const HWND before = FocusOf(window);
+                    RealKeyTap(VK_TAB);
+                    support::Eventually([&] { return FocusOf(window) != before; });
+                    onBar = FocusOf(window) == bar;
+                }
+                if (onBar) {
+                    int enabled = 0;
+                    for (UINT command : {ID_RECONNECT, ID_CLEAR_COUNTER, ID_CHART, ID_SAVE_COUNTER})
+                        enabled += ::SendMessageW(bar, TB_ISBUTTONENABLED, command, 0) != 0 ? 1 : 0;
+                    enabledDuring = enabled;
+                    for (int button = 0; button < 5; ++button) {
+                        RealKeyTap(VK_SPACE);
+                        RealKeyTap(VK_RETURN);
+                        RealKeyTap(VK_RIGHT);
+                    }
+                    // Tab moves on once the keys before it were taken.
+                    RealKeyTap(VK_TAB);
+                    keysTaken = support::Eventually([&] { return FocusOf(window) != bar; });
+                    // The counter page stays open to the menu; its own Save and Clear All are held
+                    // too. Port B's page after them shows that the clicks were taken.
+                    const HWND pageBar = dialog.portCounterWindow.counterToolBar.GetSafeHwnd();
+                    const wchar_t* statistics = language == 0 ? L"Statistics" : L"統計";
+                    if (TypeMenuChoice(dialog, statistics, 0) &&
+                        support::Eventually([&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; })) {
+                        int enabled = 0;
+                        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL}) {
+                            enabled += ::SendMessageW(pageBar, TB_ISBUTTONENABLED, command, 0) != 0 ? 1 : 0;
+                            RECT rect = {};
+                            ::SendMessageW(pageBar, TB_GETITEMRECT, ::SendMessageW(pageBar, TB_COMMANDTOINDEX, command, 0),
+                                           reinterpret_cast<LPARAM>(&rect));
+                            POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                            ::ClientToScreen(pageBar, &middle);
+                            RealClick(middle);
+                        }
+                        pageEnabledDuring = enabled;
+                        pageClicksTaken = TypeMenuChoice(dialog, statistics, 1) && support::Eventually([&] {
+                            return (::GetMenuState(::GetMenu(window), ID_PORT_B_COUNTER, MF_BYCOMMAND) & MF_CHECKED) != 0;
+                        });
+                    }
+                }
+            }
+            // The chip driver gone, the library's next transaction fails and the download ends.
+            tester.Driver().SetPresent(false);
+            support::Eventually([&] { return returned.load(); }, std::chrono::seconds(30) + support::kPatience);
+            done = true;
+        });
+        Click(panel, IDC_UPGRADE_BUTTON);
+        returned = true;
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return done.load(); }, kPatienceMs));
+        operatorThread.join();
+        tester.Driver().SetPresent(true);
+        support::gui::PumpPending();
+        ASSERT_TRUE(onBar) << "Tab reached the main toolbar during the library's wait";
+        EXPECT_EQ(enabledDuring, 0) << "buttons of the main toolbar enabled during the download";
+        EXPECT_TRUE(keysTaken) << "the keys reached the toolbar before Tab left it";
+        EXPECT_TRUE(pageClicksTaken) << "the counter page's buttons clicked during the download";
+        EXPECT_EQ(pageEnabledDuring, 0) << "Save or Clear All of the counter page enabled during the download";
+        std::wstring shown;
+        for (const ShownBox& box : boxes.Boxes()) shown += L"[" + box.text + L"] ";
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "the failure box alone: " << std::string(shown.begin(), shown.end());
+        EXPECT_EQ(boxes.Boxes()[0].text, language == 0 ? L"Fail to upgrade FPGA!" : L"FPGAアップグレード失敗!");
+        EXPECT_FALSE(dialog.chart.IsWindowVisible()) << "no chart";
+        EXPECT_EQ(fileDialogs, 0) << "no Save As";
+        for (UINT command : {ID_CLEAR_COUNTER, ID_CHART, ID_SAVE_COUNTER})
+            EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(int(command))) << command << " back after the download";
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT)) << "the tester is still connected";
+        for (UINT command : {ID_COUNTER_SAVE, ID_COUNTER_CLEAR_ALL})
+            EXPECT_TRUE(dialog.portCounterWindow.counterToolBar.IsButtonEnabled(int(command))) << command << " back";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Windows7KeysTest, testing::Values(0, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "English" : "Japanese");
+                         });
 
 }  // namespace
