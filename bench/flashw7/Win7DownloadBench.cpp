@@ -119,6 +119,10 @@ int main() {
     sim::ChipDriver chip(host);
     host.Start();
     host.Attach();
+    // The part's seconds of erase are neither side's cost: here an erase ends at once.
+    sim::SerialFlash::BusyTimes quickErase;
+    quickErase.chipErase = {};
+    chip.Flash().SetBusyTimes(quickErase);
     CountingClock clock;
     win7::FlashCommands flash(clock);
     if (!flash.Init(false)) {
