@@ -136,8 +136,8 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
         HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                       nullptr, nullptr);
         created.set_value(window);
-        // Answers nothing until released (or, should the download wait for it, after two minutes).
-        WaitForSingleObject(release, 120000);
+        // Answers nothing until released: a download that waits for it is ended by its bound.
+        WaitForSingleObject(release, INFINITE);
         answering = true;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -146,7 +146,11 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
     ASSERT_NE(created.get_future().get(), nullptr);
     const std::wstring path = files_.Write(PofImage(3000));
     std::FILE* opened = _wfopen(path.c_str(), L"rb");
-    const bool passed = win7::DownloadFpgaImage(opened, *flash_, title.c_str());
+    bool passed = false;
+    {
+        const DownloadBound bound(kDownloadBound);
+        passed = win7::DownloadFpgaImage(opened, *flash_, title.c_str());
+    }
     std::fclose(opened);
     EXPECT_FALSE(answering) << "the download waited for the window's thread";
     SetEvent(release);
