@@ -49,7 +49,8 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     BrevixC_SYS_Init(&ReadLastPageAtPass, 0);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
     const HostMessage ended = recorder_.WaitFor(
-        [](const HostMessage& m) { return m.Type() == 0x0F00 && (Word(m, 18) == 6 || Word(m, 18) == 1); }, 200s);
+        [](const HostMessage& m) { return m.Type() == 0x0F00 && (Word(m, 18) == 6 || Word(m, 18) == 1); },
+        120s + 10 * support::kPatience);
     watchedFlash = nullptr;
     ASSERT_FALSE(ended.bytes.empty());
     ASSERT_EQ(Word(ended, 18), 6) << "passed";

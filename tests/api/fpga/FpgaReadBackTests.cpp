@@ -29,7 +29,7 @@ protected:
     HostMessage DownloadToItsEnd(const Bytes& file) {
         if (BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0) != 1) return {};
         return recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 6, 100) || IsStatus(m, 1, 0); },
-                                 200s);
+                                 120s + 10 * support::kPatience);
     }
 
     // The page of each program transaction sent, in order.
