@@ -27,6 +27,22 @@ size_t SerialFlash::Address(const Bytes& command) {
     return (size_t(command[1]) << 16 | size_t(command[2]) << 8 | command[3]) % kSize;
 }
 
+bool SerialFlash::ProtectedLocked(size_t address) const {
+    // Block-protect bits 2-4: none, the top 1/32 of the part, 1/16, 1/8, 1/4, 1/2, then all of it.
+    const unsigned level = (protection_ >> 2) & 0x07;
+    if (level == 0) return false;
+    const size_t top = level >= 6 ? kSize : (kSize / 32) << (level - 1);
+    return address >= kSize - top;
+}
+
+// A program or erase of a protected area is not carried out, and its write enable is used up: the
+// status then reads idle (the protect bits alone), as if it had ended.
+bool SerialFlash::RefuseLocked(size_t first, size_t last) {
+    if (!ProtectedLocked(first) && !ProtectedLocked(last)) return false;
+    writeEnabled_ = false;
+    return true;
+}
+
 uint8_t SerialFlash::TakeStatusLocked() {
     if (forcedStatus_) return *forcedStatus_;
     const bool busy = BusyLocked();
@@ -95,6 +111,7 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
         if (!writeEnabled_ || command.size() < 4) break;
         const size_t address = Address(command);
         const size_t page = address - address % kPageSize;
+        if (RefuseLocked(page, page + kPageSize - 1)) break;
         auto dropped = droppedPrograms_.find(page / kPageSize);
         if (dropped != droppedPrograms_.end() && dropped->second > 0) {
             --dropped->second;
@@ -114,11 +131,14 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
     }
     case kSectorErase: {
         if (!writeEnabled_ || command.size() < 4) break;
-        StartEraseLocked(now, Address(command) / kSectorSize * kSectorSize, kSectorSize, busyTimes_.sectorErase);
+        const size_t sector = Address(command) / kSectorSize * kSectorSize;
+        if (RefuseLocked(sector, sector + kSectorSize - 1)) break;
+        StartEraseLocked(now, sector, kSectorSize, busyTimes_.sectorErase);
         break;
     }
     case kChipErase:
-        if (!writeEnabled_) break;
+        // Any protected sector refuses the whole chip erase.
+        if (!writeEnabled_ || RefuseLocked(0, kSize - 1)) break;
         StartEraseLocked(now, 0, kSize, busyTimes_.chipErase);
         break;
     default:

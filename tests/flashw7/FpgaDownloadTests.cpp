@@ -162,22 +162,29 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
 // Erases that leave nothing a page could be written on: the download stops before the first page
 // with the old image in the flash. An erase the part ignored (its write enable never latched) reads
 // idle at once; one that ends with its cells left reads so after its time; one that never ends
-// reads 0x03 until the bound, a hundred seconds of the clock. Last: its part stays busy.
+// reads 0x03 until the bound, a hundred seconds of the clock. A part whose protect bits are set
+// refuses the chip erase: with the top sector protected it reads 4 (idle) at once, with every bit
+// set 0x1C until the bound. Last: its part stays busy.
 TEST_F(FpgaDownloadTest, AnEraseThatLeftTheOldImageStopsBeforeTheFirstPage) {
     using Fault = sim::SerialFlash::EraseFault;
     const struct {
         const char* name;
         bool ignoreWriteEnables;
         Fault fault;
+        uint8_t protect;
+        bool bound;  // the download waits the erase's whole bound
     } cases[] = {
-        {"ignored", true, Fault::None},
-        {"cells left", false, Fault::LeavesCells},
-        {"never ends", false, Fault::NeverEnds},
+        {"ignored", true, Fault::None, 0, false},
+        {"cells left", false, Fault::LeavesCells, 0, false},
+        {"top sector protected", false, Fault::None, 0x04, false},
+        {"all protected", false, Fault::None, 0x1C, true},
+        {"never ends", false, Fault::NeverEnds, 0, true},
     };
     const Bytes old = PofImage(2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         chip_.Flash().Load(0, old);
+        ASSERT_TRUE(flash_->WriteStatus(&c.protect));
         chip_.Flash().IgnoreWriteEnables(c.ignoreWriteEnables);
         chip_.Flash().SetEraseFault(c.fault);
         host_.ClearCalls();
@@ -188,7 +195,7 @@ TEST_F(FpgaDownloadTest, AnEraseThatLeftTheOldImageStopsBeforeTheFirstPage) {
         EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
         ASSERT_EQ(window_.Messages().size(), messages + 1) << "the erase's start, and no more";
         EXPECT_EQ(window_.Messages().back().phase, 0u);
-        if (c.fault == Fault::NeverEnds) EXPECT_GE(clock_.Ticks() - start, 100000u);
+        if (c.bound) EXPECT_GE(clock_.Ticks() - start, 100000u);
     }
     EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
     EXPECT_TRUE(boxes_.Boxes().empty());

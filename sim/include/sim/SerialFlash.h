@@ -4,7 +4,8 @@
 // write-enable latch. The latch stays set while the operation runs and clears when it ends, so a
 // busy part reads 0x03 (write in progress, write enable latched) all through a program or erase;
 // every other command is ignored meanwhile, as on the part itself. A command that needs the latch
-// and finds it clear is ignored too.
+// and finds it clear is ignored too. The block-protect bits (2-4 of the status) keep the top of
+// the part from programs and erases, and a chip erase from running at all while any is set.
 //
 // A program's or erase's cells change only once its time has passed. A chip erase takes seconds
 // unless a test shortens it.
@@ -74,6 +75,9 @@ public:
 private:
     bool BusyLocked() const { return busyReadsLeft_ > 0 || Clock::now() < busyUntil_; }
     uint8_t TakeStatusLocked();
+    bool ProtectedLocked(size_t address) const;
+    // A program or erase touching [first, last] under the protect bits: refused, and true.
+    bool RefuseLocked(size_t first, size_t last);
     // Ends the running program or erase once its time has passed: its cells are stored and the
     // write-enable latch clears.
     void SettleLocked() const;
