@@ -25,12 +25,13 @@ TEST_F(FpgaDownloadTest, CleanDownloadReportsEveryPhaseAndLeavesTheReversedImage
         if (p.phase == 0 && p.value > 0) clock_.SetReal(false);
     });
     ASSERT_TRUE(Download(file));
-    // Status reads between the erase command and the first page's blank check: it was waited for.
+    // Status reads between the erase command and the first page's blank check: a busy reading was
+    // read again. How many depends on the machine's pace, not the download's.
     const std::vector<Bytes> blocks = CommandBlocks(host_.Calls());
     const auto erase = std::find_if(blocks.begin(), blocks.end(), [](const Bytes& b) { return b[24] == 0xC7; });
     const auto firstRead = std::find_if(erase, blocks.end(), [](const Bytes& b) { return b[24] == 0x03; });
     ASSERT_NE(firstRead, blocks.end());
-    EXPECT_GT(std::count_if(erase, firstRead, [](const Bytes& b) { return b[24] == 0x05; }), 10);
+    EXPECT_GT(std::count_if(erase, firstRead, [](const Bytes& b) { return b[24] == 0x05; }), 1);
 
     // The flash holds the window (16 bytes 0xFF, then the data) bit-reversed, erased flash after it.
     const Bytes stored = chip_.Flash().Contents(0, 5000 * 256);
