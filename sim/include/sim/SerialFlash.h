@@ -59,8 +59,8 @@ public:
     void DropPagePrograms(size_t page, size_t count);
     // Fault: each erase accepted afterwards goes wrong so.
     void SetEraseFault(EraseFault fault);
-    // Fault: write enables are not latched (a part that misses the command, a held write
-    // protect): every program and erase after them is ignored, and the status reads idle.
+    // Fault: write enables are not latched (a part that misses the command): every program and
+    // erase after them is ignored, and the status reads idle.
     void IgnoreWriteEnables(bool ignore);
 
     // Direct access for tests: no command, no busy time.
