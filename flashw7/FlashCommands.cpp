@@ -10,7 +10,6 @@ using spiflash::kPageWriteEnableFailures;
 using spiflash::kSectorErasePollMs;
 using spiflash::kWriteEnableRetryMs;
 
-constexpr uint32_t kChipErasePollMs = 100;
 constexpr uint32_t kReadPauseMs = 20;
 
 }  // namespace
@@ -120,7 +119,7 @@ bool FlashCommands::InsistOnWriteEnable() {
 }
 
 bool FlashCommands::ChipErase() {
-    return StartChipErase() == spiflash::EraseStart::Sent && PollChipErase() == spiflash::EraseStatus::Finished;
+    return StartChipErase() == spiflash::EraseStart::Sent && PollChipErase();
 }
 
 spiflash::EraseStart FlashCommands::StartChipErase() {
@@ -130,9 +129,17 @@ spiflash::EraseStart FlashCommands::StartChipErase() {
     return transport_.LastCommandSent() ? spiflash::EraseStart::Unconfirmed : spiflash::EraseStart::NotSent;
 }
 
-spiflash::EraseStatus FlashCommands::PollChipErase() {
-    return spiflash::PollEraseOutcome([this](uint8_t* status) { return ReadStatus(status); },
-                                      [this] { clock_.WaitMs(kChipErasePollMs); });
+// Bounded by the clock, not by a count of reads: a part takes seconds to erase however fast its
+// status is read.
+bool FlashCommands::PollChipErase() {
+    const DWORD start = clock_.Ticks();
+    for (;;) {
+        uint8_t status = 0;
+        if (!ReadStatus(&status)) return false;
+        if (spiflash::InterpretEraseStatus(status) == spiflash::EraseStatus::Finished) return true;
+        if (clock_.Ticks() - start >= kChipEraseBoundMs) return false;
+        clock_.WaitMs(kChipErasePollMs);
+    }
 }
 
 bool FlashCommands::PollErase(uint32_t pauseMs) {

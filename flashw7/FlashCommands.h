@@ -41,15 +41,17 @@ public:
     bool SectorErase(uint8_t sector);
     bool ChipErase();
     // The chip erase's command after its write enable (tried again as a page program's is): how
-    // far it went. PollChipErase then reads the status until the erase ends: Finished, Failed when
-    // the part says the erase failed, Busy when it is still busy after every reading or a reading
-    // failed.
+    // far it went. PollChipErase then reads the status every kChipErasePollMs until the erase
+    // ends: true, or false when a reading failed or the part was still busy after
+    // kChipEraseBoundMs of the clock (a part reads 3 all through its erase: busy, not failed).
+    static constexpr uint32_t kChipErasePollMs = 100;
+    static constexpr uint32_t kChipEraseBoundMs = spiflash::kErasePolls * kChipErasePollMs;
     spiflash::EraseStart StartChipErase();
-    spiflash::EraseStatus PollChipErase();
+    bool PollChipErase();
 
 private:
     // Reads the status register until an erase ends, pausing between reads: true when it
-    // finished, false when it failed, a read failed or the reads ran out.
+    // finished, false when a read failed or the reads ran out.
     bool PollErase(uint32_t pauseMs);
     // The write enable, tried again after a failure unless the adapter is gone.
     bool InsistOnWriteEnable();

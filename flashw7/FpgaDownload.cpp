@@ -128,17 +128,25 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     // tester without an image. The flash's status read is the look.
     uint8_t status = 0;
     if (!flash.ReadStatus(&status)) return false;
-    // The erase runs on in the flash after the command: the fixed wait covers an erase still busy
-    // when its polling ended. An erase that never went out, or that the part says failed, leaves
-    // flash that programming would spoil: the download fails with no page programmed. The host
-    // hears of the erase once its command reached the adapter, even when the transaction then
-    // failed (the part may be erasing): before that the flash still holds its image.
+    // An erase that never went out leaves the old image, which programming would spoil: the
+    // download fails with no page programmed. The host hears of the erase once its command reached
+    // the adapter, even when the transaction then failed (the part may be erasing): before that
+    // the flash still holds its image.
     const spiflash::EraseStart erase = flash.StartChipErase();
     if (erase == spiflash::EraseStart::NotSent) return false;
     progress.Send(kPhaseErasing, 0);
     if (erase == spiflash::EraseStart::Unconfirmed) return false;
-    if (flash.PollChipErase() == spiflash::EraseStatus::Failed) return false;
-    if (transport.DriverGone()) return false;
+    // The part takes seconds to erase and reads 0x03 meanwhile (busy, its write enable latched):
+    // the download waits for the end, bounded on the clock. An erase that never ends, or whose
+    // status cannot be read, leaves nothing a page could be written on.
+    if (!flash.PollChipErase() || transport.DriverGone()) return false;
+    // An erase that ended left the first page blank. One the part ignored (its write enable not
+    // latched, so the status reads idle at once) left the old image, which no page may be written
+    // over: programming only clears bits.
+    uint8_t first[kPageSize];
+    if (!flash.ReadPage(first, 0, kPageSize) ||
+        !std::all_of(first, first + kPageSize, [](uint8_t b) { return b == 0xFF; }))
+        return false;
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {
         clock.WaitMs(1000);
         progress.Send(kPhaseErasing, Share(second, kEraseWaitSeconds));

@@ -102,9 +102,10 @@ void Connection::End(const std::shared_ptr<Session>& session) {
     if (session) session->StopPollers();
     MediaDetection::Instance().Stop();
     // The download worker programs through the flash layer and reports to the host: it ends
-    // before the layer closes, and no message of it comes after the terminate.
-    StopFpgaDownloadWorker();
-    if (session && SerialFlashInitialised() && !session->DeviceLost()) ShutdownSerialFlash();
+    // before the layer closes, and no message of it comes after the terminate. A worker still
+    // inside a transaction keeps the layer open under it.
+    const bool workerEnded = StopFpgaDownloadWorker();
+    if (workerEnded && session && SerialFlashInitialised() && !session->DeviceLost()) ShutdownSerialFlash();
     Log("(API)(BrevixC_SYS_TerminateProcess)Set Capture Terminate");
     StopCaptureForTerminate();
     BVT_Delay(100);

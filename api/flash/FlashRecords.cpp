@@ -50,31 +50,17 @@ std::array<uint8_t, 4> PageProgramCommand(uint16_t page) {
 std::array<uint8_t, 4> SectorEraseCommand(uint8_t sector) { return {kOpSectorErase, sector, 0, 0}; }
 
 EraseStatus InterpretEraseStatus(uint8_t status) {
-    if (status == 0 || status == 4) return EraseStatus::Finished;
-    if (status == 3) return EraseStatus::Failed;
-    return EraseStatus::Busy;
+    return status == 0 || status == 4 ? EraseStatus::Finished : EraseStatus::Busy;
 }
 
 bool PollEraseStatus(const std::function<bool(uint8_t* status)>& readStatus, const std::function<void()>& pause) {
-    return PollEraseOutcome(readStatus, pause) == EraseStatus::Finished;
-}
-
-EraseStatus PollEraseOutcome(const std::function<bool(uint8_t* status)>& readStatus,
-                             const std::function<void()>& pause) {
     for (int poll = 0; poll < kErasePolls; ++poll) {
         uint8_t status = 0;
-        if (!readStatus(&status)) return EraseStatus::Busy;
-        switch (InterpretEraseStatus(status)) {
-        case EraseStatus::Finished:
-            return EraseStatus::Finished;
-        case EraseStatus::Failed:
-            return EraseStatus::Failed;
-        case EraseStatus::Busy:
-            pause();
-            break;
-        }
+        if (!readStatus(&status)) return false;
+        if (InterpretEraseStatus(status) == EraseStatus::Finished) return true;
+        pause();
     }
-    return EraseStatus::Busy;
+    return false;
 }
 
 }  // namespace spiflash

@@ -80,15 +80,12 @@ enum class EraseStart {
 };
 
 // The status register as the erase polling reads it.
-enum class EraseStatus { Finished, Failed, Busy };
-// 0 or 4: finished; 3: failed; anything else: still busy.
+enum class EraseStatus { Finished, Busy };
+// 0 or 4: finished; anything else: still busy. A part reads 3 (write in progress, write enable
+// still latched) for as long as its erase runs: no failure, the erase's usual reading.
 EraseStatus InterpretEraseStatus(uint8_t status);
 // Reads the status register until an erase ends, pausing after each busy reading: true when it
-// finished, false when it failed, a read failed or kErasePolls readings found it still busy.
+// finished, false when a read failed or kErasePolls readings found it still busy.
 bool PollEraseStatus(const std::function<bool(uint8_t* status)>& readStatus, const std::function<void()>& pause);
-// The same polling, telling why it ended: Finished, Failed when the part said so, Busy when every
-// reading found it busy or a read failed.
-EraseStatus PollEraseOutcome(const std::function<bool(uint8_t* status)>& readStatus,
-                             const std::function<void()>& pause);
 
 }  // namespace spiflash

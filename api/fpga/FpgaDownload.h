@@ -44,8 +44,10 @@ public:
     // wait's business.
     virtual spiflash::EraseStart ChipErase() = 0;
     // After the erase minute: reads the status until the part says that the erase has ended, for
-    // at most kFpgaEraseOverrunMs of tick time. False when the part says that it failed (3), it is
-    // still busy at the bound, or the tester is lost or a terminate comes meanwhile.
+    // at most kFpgaEraseOverrunMs of tick time, then reads the first page back. False when the part
+    // is still busy at the bound (it reads 3 all through an erase), the tester is lost or a
+    // terminate comes meanwhile, or the first page is not blank (an erase the part did not carry
+    // out).
     virtual bool EraseEnded() = 0;
     // Programs a page, waits until the part is idle again and reads the page back: true only when
     // the flash holds the page's bytes.

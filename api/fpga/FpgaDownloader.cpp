@@ -61,8 +61,9 @@ public:
     bool TerminateRequested() override { return terminate_; }
     spiflash::EraseStart ChipErase() override {
         FlashLayer& flash = FlashLayer::Instance();
-        const spiflash::EraseStart erase = flash.StartChipErase([this] { return terminate_.load(); });
-        if (erase == spiflash::EraseStart::Sent) flash.PollChipErase();
+        const auto stop = [this] { return terminate_.load(); };
+        const spiflash::EraseStart erase = flash.StartChipErase(stop);
+        if (erase == spiflash::EraseStart::Sent) flash.PollChipErase(stop);
         return erase;
     }
     bool EraseEnded() override {
@@ -80,7 +81,9 @@ public:
     bool ProgramPage(uint16_t page, const uint8_t* data, uint16_t length) override {
         return FlashLayer::Instance().ProgramAndCheckPage(page, data, length, [this] { return terminate_.load(); });
     }
-    bool ProgrammingEnded() override { return FlashLayer::Instance().WaitWhileBusy(FlashLayer::kPageBusyPolls); }
+    bool ProgrammingEnded() override {
+        return FlashLayer::Instance().WaitWhileBusy(FlashLayer::kPageBusyPolls, [this] { return terminate_.load(); });
+    }
     void LogStatus(uint16_t status, uint16_t value) override { LogFpgaStatus(status, value); }
     void SendStatus(uint16_t status, uint16_t value) override { SendFpgaStatus(status, value); }
 
@@ -228,15 +231,17 @@ void FpgaDownloader::ReleasePollers(uint64_t hold) {
 
 int FpgaDownloader::Terminate() { return terminate_.exchange(true) ? 0 : 1; }
 
-void FpgaDownloader::StopWorker() {
-    if (!worker_.Running()) return;
+bool FpgaDownloader::StopWorker() {
+    if (!worker_.Running()) return true;
     terminate_ = true;
-    // The worker looks at the flag each second of the erase wait and before each page; a page
-    // that keeps failing takes its tries first.
-    if (!worker_.Join(kWorkerStopMs)) Log("(API)(BrevixC_SYS_TerminateProcess)The FPGA download did not end");
+    // The worker looks at the flag after each status read of the erase, each second of the erase
+    // wait and before each page; the bound is for a transaction that never returns.
+    if (worker_.Join(kWorkerStopMs)) return true;
+    Log("(API)(BrevixC_SYS_TerminateProcess)The FPGA download did not end");
+    return false;
 }
 
-void StopFpgaDownloadWorker() { FpgaDownloader::Instance().StopWorker(); }
+bool StopFpgaDownloadWorker() { return FpgaDownloader::Instance().StopWorker(); }
 
 bool SerialFlashInitialised() { return FlashLayer::Instance().IsOpen(); }
 

@@ -29,7 +29,7 @@ public:
     // BrevixC_SYS_DownloadFPGA_Terminate: 0 when a terminate was asked already, else 1.
     int Terminate();
     // The end of the connection: a running worker is asked to end and joined, with a bound.
-    void StopWorker();
+    bool StopWorker();
 
 private:
     FpgaDownloader() = default;

@@ -114,11 +114,12 @@ spiflash::EraseStart FlashLayer::StartChipErase(const std::function<bool()>& sto
                                                                  : spiflash::EraseStart::Unconfirmed;
 }
 
-bool FlashLayer::PollChipErase() {
+bool FlashLayer::PollChipErase(const std::function<bool()>& stop) {
     for (int poll = 0; poll < kErasePolls; ++poll) {
         uint8_t status = 0;
         if (!ReadStatus(&status)) return false;
         if (spiflash::InterpretEraseStatus(status) == EraseStatus::Finished) return true;
+        if (DeviceLost() || (stop && stop())) return false;
     }
     return false;
 }

@@ -45,9 +45,10 @@ public:
     // The chip erase's command, after its write enable: NotSent when the write enable never
     // latched or `stop` said so before it went out (the flash then holds what it held),
     // Unconfirmed when the command's transaction failed (the driver had it: the part may be
-    // erasing). PollChipErase then reads the status until the erase ends.
+    // erasing). PollChipErase then reads the status until the erase ends, or until `stop` says so
+    // (it is asked after each read).
     spiflash::EraseStart StartChipErase(const std::function<bool()>& stop = nullptr);
-    bool PollChipErase();
+    bool PollChipErase(const std::function<bool()>& stop = nullptr);
     bool Read(uint8_t* buffer, uint32_t address, uint16_t length);
     bool FastRead(uint8_t* buffer, uint32_t address, uint16_t length);
     bool PageProgram(uint16_t page, const uint8_t* data, uint16_t length);

@@ -10,7 +10,7 @@ bool SerialFlashInitialised();
 // Ends a running FPGA download worker and waits for it (bounded): it ends with its failure
 // message, and sends nothing after. Called by BrevixC_SYS_TerminateProcess before the flash layer
 // closes under it.
-void StopFpgaDownloadWorker();
+bool StopFpgaDownloadWorker();
 // Closes the flash layer; called by BrevixC_SYS_TerminateProcess while the tester is present.
 void ShutdownSerialFlash();
 // Reads the flash's identification; the outputs are written only on success.

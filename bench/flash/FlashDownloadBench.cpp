@@ -138,6 +138,10 @@ int main() {
     sim::ChipDriver chip(host);
     host.Start();
     host.Attach();
+    // The part's seconds of erase are neither side's cost: here an erase ends at once.
+    sim::SerialFlash::BusyTimes quickErase;
+    quickErase.chipErase = {};
+    chip.Flash().SetBusyTimes(quickErase);
     capi::FlashLayer& flash = capi::FlashLayer::Instance();
     if (!flash.Init()) {
         std::fprintf(stderr, "flash_download_bench: the flash layer did not initialise\n");

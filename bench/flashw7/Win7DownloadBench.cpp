@@ -41,6 +41,7 @@ Bytes OneMebibyteImage() {
     Bytes image = {'P', 'O', 'F', 0, 1, 2, 3, 4};
     image.insert(image.end(), 16, 0xFF);
     while (image.size() < 8 + (1u << 20)) image.push_back(uint8_t(image.size() * 131 + 7));
+    image.insert(image.end(), 256, 0xFF);  // the end run: a whole image, not one cut short
     return image;
 }
 
@@ -119,6 +120,10 @@ int main() {
     sim::ChipDriver chip(host);
     host.Start();
     host.Attach();
+    // The part's seconds of erase are neither side's cost: here an erase ends at once.
+    sim::SerialFlash::BusyTimes quickErase;
+    quickErase.chipErase = {};
+    chip.Flash().SetBusyTimes(quickErase);
     CountingClock clock;
     win7::FlashCommands flash(clock);
     if (!flash.Init(false)) {

@@ -3,9 +3,11 @@
 #include <wbemcli.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace sim {
 namespace {
@@ -54,6 +56,7 @@ struct ChipDriver::State {
     std::map<std::wstring, std::pair<size_t, size_t>> failedQueries;    // class -> queries to pass, then to fail
     Bytes eeprom = TesterEeprom();
     bool eepromProtected = false;
+    std::atomic<int64_t> transactionMs{0};
 
     // Whether a command block is a read (opcode 03) of an address whose reads are to fail; counts
     // it when so.
@@ -143,6 +146,8 @@ public:
     }
 
     uint32_t IoControl(uint32_t code, const Bytes& input, uint32_t outputLength, Bytes* output) override {
+        if (code == ChipDriver::kSpiTransaction && state_->transactionMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(state_->transactionMs.load()));
         std::lock_guard<std::mutex> guard(state_->lock);
         if (const uint32_t fault = state_->TakeFault(code)) return fault;
         switch (code) {
@@ -384,6 +389,8 @@ void ChipDriver::FailGpioWrites(bool fail) {
     std::lock_guard<std::mutex> guard(state_->lock);
     state_->failGpio = fail;
 }
+
+void ChipDriver::SetTransactionTime(std::chrono::milliseconds time) { state_->transactionMs = time.count(); }
 
 void ChipDriver::ForceSpiStatus(std::optional<int32_t> status) {
     std::lock_guard<std::mutex> guard(state_->lock);

@@ -27,25 +27,48 @@ size_t SerialFlash::Address(const Bytes& command) {
     return (size_t(command[1]) << 16 | size_t(command[2]) << 8 | command[3]) % kSize;
 }
 
-uint8_t SerialFlash::TakeStatusLocked() {
-    if (forcedStatus_) return *forcedStatus_;
-    if (eraseFailed_) return kStatusEraseFailed;
-    const bool busy = BusyLocked();
-    if (busyReadsLeft_ > 0) --busyReadsLeft_;
-    return busy ? kStatusBusy : protection_;
+bool SerialFlash::ProtectedLocked(size_t address) const {
+    // Block-protect bits 2-4: none, the top 1/32 of the part, 1/16, 1/8, 1/4, 1/2, then all of it.
+    const unsigned level = (protection_ >> 2) & 0x07;
+    if (level == 0) return false;
+    const size_t top = level >= 6 ? kSize : (kSize / 32) << (level - 1);
+    return address >= kSize - top;
 }
 
-void SerialFlash::StartEraseLocked(Clock::time_point now, std::chrono::microseconds busyTime) {
+// A program or erase of a protected area is not carried out, and its write enable is used up: the
+// status then reads idle (the protect bits alone), as if it had ended.
+bool SerialFlash::RefuseLocked(size_t first, size_t last) {
+    if (!ProtectedLocked(first) && !ProtectedLocked(last)) return false;
     writeEnabled_ = false;
+    return true;
+}
+
+uint8_t SerialFlash::TakeStatusLocked() {
+    if (forcedStatus_) return *forcedStatus_;
+    const bool busy = BusyLocked();
+    if (busyReadsLeft_ > 0) --busyReadsLeft_;
+    return uint8_t(protection_ | (writeEnabled_ ? kStatusWriteEnabled : 0) | (busy ? kStatusBusy : 0));
+}
+
+void SerialFlash::StartEraseLocked(Clock::time_point now, size_t address, size_t length,
+                                   std::chrono::microseconds busyTime) {
     ++erases_;
-    busyUntil_ = now + busyTime;
     busyReadsLeft_ = eraseBusyReads_;
+    if (eraseFault_ == EraseFault::NeverEnds) {
+        busyUntil_ = Clock::time_point::max();
+        running_ = Running{address, {}};
+        return;
+    }
+    busyUntil_ = now + busyTime;
+    running_ = Running{address, eraseFault_ == EraseFault::LeavesCells ? Bytes() : Bytes(length, 0xFF)};
+    SettleLocked();
 }
 
 void SerialFlash::SettleLocked() const {
-    if (!pending_ || Clock::now() < busyUntil_) return;
-    std::copy(pending_->cells.begin(), pending_->cells.end(), memory_.begin() + pending_->page);
-    pending_.reset();
+    if (!running_ || BusyLocked()) return;
+    std::copy(running_->cells.begin(), running_->cells.end(), memory_.begin() + running_->address);
+    running_.reset();
+    writeEnabled_ = false;
 }
 
 Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t readLength) {
@@ -63,7 +86,7 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
     const Clock::time_point now = Clock::now();
     switch (opcode) {
     case kWriteEnable:
-        writeEnabled_ = true;
+        if (!ignoreWriteEnables_) writeEnabled_ = true;
         break;
     case kWriteDisable:
         writeEnabled_ = false;
@@ -88,10 +111,11 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
         if (!writeEnabled_ || command.size() < 4) break;
         const size_t address = Address(command);
         const size_t page = address - address % kPageSize;
-        writeEnabled_ = false;
+        if (RefuseLocked(page, page + kPageSize - 1)) break;
         auto dropped = droppedPrograms_.find(page / kPageSize);
         if (dropped != droppedPrograms_.end() && dropped->second > 0) {
             --dropped->second;
+            writeEnabled_ = false;
             break;
         }
         // More than a page: only the last 256 bytes stay, and the address wraps within the page.
@@ -101,22 +125,21 @@ Bytes SerialFlash::Transact(const Bytes& command, const Bytes& data, size_t read
         for (size_t i = skip; i < data.size(); ++i) cells[(address % kPageSize + i - skip) % kPageSize] &= data[i];
         ++pagePrograms_;
         busyUntil_ = now + busyTimes_.pageProgram;
-        pending_ = Pending{page, std::move(cells)};
+        running_ = Running{page, std::move(cells)};
         SettleLocked();
         break;
     }
     case kSectorErase: {
         if (!writeEnabled_ || command.size() < 4) break;
-        if (FailEraseLocked()) break;
         const size_t sector = Address(command) / kSectorSize * kSectorSize;
-        std::fill_n(memory_.begin() + sector, kSectorSize, 0xFF);
-        StartEraseLocked(now, busyTimes_.sectorErase);
+        if (RefuseLocked(sector, sector + kSectorSize - 1)) break;
+        StartEraseLocked(now, sector, kSectorSize, busyTimes_.sectorErase);
         break;
     }
     case kChipErase:
-        if (!writeEnabled_ || FailEraseLocked()) break;
-        std::fill(memory_.begin(), memory_.end(), 0xFF);
-        StartEraseLocked(now, busyTimes_.chipErase);
+        // Any protected sector refuses the whole chip erase.
+        if (!writeEnabled_ || RefuseLocked(0, kSize - 1)) break;
+        StartEraseLocked(now, 0, kSize, busyTimes_.chipErase);
         break;
     default:
         break;  // an opcode the part does not know is ignored
@@ -129,17 +152,14 @@ void SerialFlash::SetBusyTimes(const BusyTimes& times) {
     busyTimes_ = times;
 }
 
-bool SerialFlash::FailEraseLocked() {
-    if (!failErases_) return false;
-    writeEnabled_ = false;
-    eraseFailed_ = true;
-    return true;
+void SerialFlash::SetEraseFault(EraseFault fault) {
+    std::lock_guard<std::mutex> guard(lock_);
+    eraseFault_ = fault;
 }
 
-void SerialFlash::FailErases(bool fail) {
+void SerialFlash::IgnoreWriteEnables(bool ignore) {
     std::lock_guard<std::mutex> guard(lock_);
-    failErases_ = fail;
-    if (!fail) eraseFailed_ = false;
+    ignoreWriteEnables_ = ignore;
 }
 
 void SerialFlash::SetEraseBusyReads(size_t reads) {

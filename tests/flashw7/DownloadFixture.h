@@ -19,18 +19,25 @@
 namespace win7test {
 
 // Time moves only when the library waits; a pumped wait still dispatches the thread's messages.
+// While real, each wait also takes its time, as the system's clock would.
 class ScriptedClock : public win7::Clock {
 public:
     explicit ScriptedClock(DWORD start) : now_(start) {}
     DWORD Ticks() override { return now_; }
     void WaitMs(uint32_t milliseconds) override {
         now_ += milliseconds;
-        hostio::PumpMessages();
+        if (real_) hostio::PumpWait(milliseconds);
+        else hostio::PumpMessages();
     }
-    void Pause(uint32_t milliseconds) override { now_ += milliseconds; }
+    void Pause(uint32_t milliseconds) override {
+        now_ += milliseconds;
+        if (real_) Sleep(milliseconds);
+    }
+    void SetReal(bool real) { real_ = real; }
 
 private:
     DWORD now_;
+    bool real_ = false;
 };
 
 struct Progress {
@@ -132,6 +139,10 @@ protected:
     void SetUp() override {
         host_.Start();
         host_.Attach();
+        // The part's seconds of chip erase are for the case about them.
+        sim::SerialFlash::BusyTimes quickErase;
+        quickErase.chipErase = std::chrono::milliseconds(20);
+        chip_.Flash().SetBusyTimes(quickErase);
         ASSERT_TRUE(flash_->Init(false));
         host_.ClearCalls();
     }

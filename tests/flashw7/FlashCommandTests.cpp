@@ -92,16 +92,20 @@ TEST_F(Win7FlashTest, EraseResultsFollowTheStatusRegister) {
     Chip().Flash().Load(0x10000, {0x00});
     ASSERT_TRUE(BrevixT_EEProm_Sector_Erase(1));
     EXPECT_EQ(Chip().Flash().Contents(0x10000, 1), Bytes{0xFF});
-    ASSERT_TRUE(BrevixT_EEProm_Chip_Erase_Win7());
 
-    Chip().Flash().ForceStatus(3);
+    // A part reads 3 (busy, its write enable latched) while it erases: read again, not a failure.
+    sim::SerialFlash::BusyTimes quickErase;
+    quickErase.chipErase = {};
+    Chip().Flash().SetBusyTimes(quickErase);
+    Chip().Flash().SetEraseBusyReads(3);
+    Chip().Flash().Load(0, {0x00});
     host_.ClearCalls();
-    EXPECT_FALSE(BrevixT_EEProm_Chip_Erase_Win7());
+    EXPECT_TRUE(BrevixT_EEProm_Chip_Erase_Win7());
     int statusReads = 0;
     for (const Bytes& block : CommandBlocks(host_.Calls())) statusReads += block[24] == 0x05;
-    EXPECT_EQ(statusReads, 1);
-    EXPECT_FALSE(BrevixT_EEProm_Sector_Erase(0));
-    Chip().Flash().ForceStatus(std::nullopt);
+    EXPECT_EQ(statusReads, 4);
+    EXPECT_EQ(Chip().Flash().Contents(0, 1), Bytes{0xFF});
+    EXPECT_TRUE(BrevixT_EEProm_Sector_Erase(0));
 }
 
 TEST_F(Win7FlashTest, StatusWordAndFastReadTakeTheirBytes) {

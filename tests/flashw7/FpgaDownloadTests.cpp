@@ -13,9 +13,25 @@ namespace {
 
 using namespace win7test;
 
+// The part erases as a real one does, over the real clock: for seconds, reading 0x03 (busy, its
+// write enable latched) all the while. The download waits for the end; the rest of the clock is
+// the test's own from the first second of the erase wait on.
 TEST_F(FpgaDownloadTest, CleanDownloadReportsEveryPhaseAndLeavesTheReversedImage) {
     const Bytes file = PofImage(300000);
+    chip_.Flash().SetBusyTimes(sim::SerialFlash::BusyTimes{});
+    chip_.Flash().Load(0, Bytes(8192, 0x00));
+    clock_.SetReal(true);
+    window_.OnMessage([this](const Progress& p) {
+        if (p.phase == 0 && p.value > 0) clock_.SetReal(false);
+    });
     ASSERT_TRUE(Download(file));
+    // Status reads between the erase command and the first page's blank check: a busy reading was
+    // read again. How many depends on the machine's pace, not the download's.
+    const std::vector<Bytes> blocks = CommandBlocks(host_.Calls());
+    const auto erase = std::find_if(blocks.begin(), blocks.end(), [](const Bytes& b) { return b[24] == 0xC7; });
+    const auto firstRead = std::find_if(erase, blocks.end(), [](const Bytes& b) { return b[24] == 0x03; });
+    ASSERT_NE(firstRead, blocks.end());
+    EXPECT_GT(std::count_if(erase, firstRead, [](const Bytes& b) { return b[24] == 0x05; }), 1);
 
     // The flash holds the window (16 bytes 0xFF, then the data) bit-reversed, erased flash after it.
     const Bytes stored = chip_.Flash().Contents(0, 5000 * 256);
@@ -23,14 +39,14 @@ TEST_F(FpgaDownloadTest, CleanDownloadReportsEveryPhaseAndLeavesTheReversedImage
     for (size_t i = 0; i < 300000; ++i) ASSERT_EQ(stored[16 + i], Reversed(file[22 + i])) << i;
     EXPECT_TRUE(std::all_of(stored.begin() + 300016, stored.end(), [](uint8_t b) { return b == 0xFF; }));
 
-    const auto erase = window_.Phase(0);
-    ASSERT_EQ(erase.size(), 31u);
-    EXPECT_EQ(erase[0].value, 0);
-    EXPECT_EQ(erase[1].value, 80);
-    EXPECT_EQ(erase[15].value, 1200);
-    EXPECT_EQ(erase[30].value, 2400);
+    const auto erasing = window_.Phase(0);
+    ASSERT_EQ(erasing.size(), 31u);
+    EXPECT_EQ(erasing[0].value, 0);
+    EXPECT_EQ(erasing[1].value, 80);
+    EXPECT_EQ(erasing[15].value, 1200);
+    EXPECT_EQ(erasing[30].value, 2400);
     // One message after each second of the erase wait.
-    for (size_t k = 2; k < erase.size(); ++k) EXPECT_EQ(erase[k].ticks - erase[k - 1].ticks, 1000u) << k;
+    for (size_t k = 2; k < erasing.size(); ++k) EXPECT_EQ(erasing[k].ticks - erasing[k - 1].ticks, 1000u) << k;
 
     const auto program = window_.Phase(1);
     ASSERT_EQ(program.size(), 5000u);
@@ -121,8 +137,8 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
         HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                       nullptr, nullptr);
         created.set_value(window);
-        // Answers nothing until released (or, should the download wait for it, after two minutes).
-        WaitForSingleObject(release, 120000);
+        // Answers nothing until released: a download that waits for it is ended by its bound.
+        WaitForSingleObject(release, INFINITE);
         answering = true;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -131,7 +147,11 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
     ASSERT_NE(created.get_future().get(), nullptr);
     const std::wstring path = files_.Write(PofImage(3000));
     std::FILE* opened = _wfopen(path.c_str(), L"rb");
-    const bool passed = win7::DownloadFpgaImage(opened, *flash_, title.c_str());
+    bool passed = false;
+    {
+        const DownloadBound bound(kDownloadBound);
+        passed = win7::DownloadFpgaImage(opened, *flash_, title.c_str());
+    }
     std::fclose(opened);
     EXPECT_FALSE(answering) << "the download waited for the window's thread";
     SetEvent(release);
@@ -140,19 +160,46 @@ TEST_F(FpgaDownloadTest, AWindowThatAnswersNothingDoesNotHoldTheDownload) {
     EXPECT_TRUE(passed);
 }
 
-// A part that answers the erase's polling with its failed status (3): the download stops before the
-// first page and reports the failure; an erase still busy when the polling ends goes on as before.
-TEST_F(FpgaDownloadTest, AnEraseThePartReportsFailedStopsBeforeTheFirstPage) {
-    chip_.Flash().Load(0, PofImage(2000));
-    chip_.Flash().ForceStatus(3);
-    EXPECT_FALSE(Download(PofImage(5000)));
-    chip_.Flash().ForceStatus(std::nullopt);
-    EXPECT_EQ(chip_.Flash().Erases(), 1u);
-    EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+// Erases that leave nothing a page could be written on: the download stops before the first page
+// with the old image in the flash. An erase the part ignored (its write enable never latched) reads
+// idle at once; one that ends with its cells left reads so after its time; one that never ends
+// reads 0x03 until the bound, a hundred seconds of the clock. A part whose protect bits are set
+// refuses the chip erase: with the top sector protected it reads 4 (idle) at once, with every bit
+// set 0x1C until the bound. Last: its part stays busy.
+TEST_F(FpgaDownloadTest, AnEraseThatLeftTheOldImageStopsBeforeTheFirstPage) {
+    using Fault = sim::SerialFlash::EraseFault;
+    const struct {
+        const char* name;
+        bool ignoreWriteEnables;
+        Fault fault;
+        uint8_t protect;
+        bool bound;  // the download waits the erase's whole bound
+    } cases[] = {
+        {"ignored", true, Fault::None, 0, false},
+        {"cells left", false, Fault::LeavesCells, 0, false},
+        {"top sector protected", false, Fault::None, 0x04, false},
+        {"all protected", false, Fault::None, 0x1C, true},
+        {"never ends", false, Fault::NeverEnds, 0, true},
+    };
+    const Bytes old = PofImage(2000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chip_.Flash().Load(0, old);
+        ASSERT_TRUE(flash_->WriteStatus(&c.protect));
+        chip_.Flash().IgnoreWriteEnables(c.ignoreWriteEnables);
+        chip_.Flash().SetEraseFault(c.fault);
+        host_.ClearCalls();
+        const size_t messages = window_.Messages().size();
+        const DWORD start = clock_.Ticks();
+        EXPECT_FALSE(Download(PofImage(5000)));
+        EXPECT_TRUE(ProgrammedPages(host_.Calls()).empty());
+        EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+        ASSERT_EQ(window_.Messages().size(), messages + 1) << "the erase's start, and no more";
+        EXPECT_EQ(window_.Messages().back().phase, 0u);
+        if (c.bound) EXPECT_GE(clock_.Ticks() - start, 100000u);
+    }
     EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
-    EXPECT_TRUE(window_.Phase(1).empty()) << "no programming";
-    ASSERT_FALSE(window_.Messages().empty());
-    EXPECT_EQ(window_.Messages().back().phase, 0u) << "it ended in the erase";
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 // Another program on the desktop with a window of the host's title, above the host's own (a second

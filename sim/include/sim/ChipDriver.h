@@ -10,6 +10,8 @@
 #include "sim/DriverHost.h"
 #include "sim/SerialFlash.h"
 
+#include <chrono>
+
 #include <optional>
 
 namespace sim {
@@ -79,6 +81,8 @@ public:
     // ones go through and the `count` that follow fail with WBEM_E_FAILED, as a WMI service that
     // has a bad moment; the instance stays and later queries find it.
     void FailQueries(const std::wstring& className, size_t after, size_t count);
+    // Each SPI transaction I/O control takes this long before it answers, as on a slow bus.
+    void SetTransactionTime(std::chrono::milliseconds time);
 
     struct State;
 

@@ -1,12 +1,14 @@
 #pragma once
 // The tester's serial (SPI) flash: 2 MiB in 256-byte pages and 64 KiB sectors. Erasing sets bytes
 // to 0xFF, programming can only clear bits. Program, erase and status-register writes need the
-// write-enable latch, which each of them clears. While an operation is busy the status register
-// reads 1 and every other command is ignored, as on the part itself.
+// write-enable latch. The latch stays set while the operation runs and clears when it ends, so a
+// busy part reads 0x03 (write in progress, write enable latched) all through a program or erase;
+// every other command is ignored meanwhile, as on the part itself. A command that needs the latch
+// and finds it clear is ignored too. The block-protect bits (2-4 of the status) keep the top of
+// the part from programs and erases, and a chip erase from running at all while any is set.
 //
-// A page program's cells change only once its program time has passed, as on the part.
-//
-// Status values the host interprets: 0 (or 4) idle, 3 failed, anything else busy.
+// A program's or erase's cells change only once its time has passed. A chip erase takes seconds
+// unless a test shortens it.
 
 #include "sim/Link.h"
 
@@ -24,12 +26,19 @@ public:
     static constexpr size_t kPageSize = 256;
     static constexpr size_t kSectorSize = 64 * 1024;
     static constexpr uint8_t kStatusBusy = 0x01;
-    static constexpr uint8_t kStatusEraseFailed = 0x03;
+    static constexpr uint8_t kStatusWriteEnabled = 0x02;
 
     struct BusyTimes {
         std::chrono::microseconds pageProgram{0};
         std::chrono::microseconds sectorErase{0};
-        std::chrono::microseconds chipErase{0};
+        std::chrono::microseconds chipErase{std::chrono::seconds(3)};
+    };
+
+    // How an erase the part accepted goes wrong.
+    enum class EraseFault {
+        None,
+        NeverEnds,    // busy (0x03) for good; no cell changes
+        LeavesCells,  // ends in its time, but leaves every cell as it was
     };
 
     SerialFlash();
@@ -48,9 +57,11 @@ public:
 
     // Fault: the next `count` programs of this page leave it untouched, as a worn page would.
     void DropPagePrograms(size_t page, size_t count);
-    // Fault: an erase is taken (its write enable is used up) but changes no cell, and from then on
-    // the status reads 3, the part's erase-failed status, until the fault is cleared.
-    void FailErases(bool fail);
+    // Fault: each erase accepted afterwards goes wrong so.
+    void SetEraseFault(EraseFault fault);
+    // Fault: write enables are not latched (a part that misses the command): every program and
+    // erase after them is ignored, and the status reads idle.
+    void IgnoreWriteEnables(bool ignore);
 
     // Direct access for tests: no command, no busy time.
     Bytes Contents(size_t address, size_t length) const;
@@ -64,32 +75,34 @@ public:
 private:
     bool BusyLocked() const { return busyReadsLeft_ > 0 || Clock::now() < busyUntil_; }
     uint8_t TakeStatusLocked();
-    // Stores the page being programmed once its program time has passed.
+    bool ProtectedLocked(size_t address) const;
+    // A program or erase touching [first, last] under the protect bits: refused, and true.
+    bool RefuseLocked(size_t first, size_t last);
+    // Ends the running program or erase once its time has passed: its cells are stored and the
+    // write-enable latch clears.
     void SettleLocked() const;
-    void StartEraseLocked(Clock::time_point now, std::chrono::microseconds busyTime);
-    // Under the FailErases fault: the erase fails, and true.
-    bool FailEraseLocked();
+    void StartEraseLocked(Clock::time_point now, size_t address, size_t length, std::chrono::microseconds busyTime);
     static size_t Address(const Bytes& command);
 
     // Everything below is guarded by lock_: the driver's pipe threads and tests touch it.
     mutable std::mutex lock_;
-    struct Pending {
-        size_t page;  // its first address
-        Bytes cells;  // the page as it will read once programmed
+    struct Running {
+        size_t address;  // the first cell it changes
+        Bytes cells;     // the cells as they will read once it has ended
     };
     // Settled by the readers too, hence mutable.
     mutable Bytes memory_;
-    mutable std::optional<Pending> pending_;
+    mutable std::optional<Running> running_;
     uint8_t id_[3] = {0x20, 0x20, 0x15};
-    bool writeEnabled_ = false;
+    mutable bool writeEnabled_ = false;
     uint8_t protection_ = 0;  // status bits 2-7, as last written
     Clock::time_point busyUntil_{};
     BusyTimes busyTimes_;
     size_t eraseBusyReads_ = 0;
     size_t busyReadsLeft_ = 0;
     std::optional<uint8_t> forcedStatus_;
-    bool failErases_ = false;
-    bool eraseFailed_ = false;  // an erase failed while failErases_ was set
+    EraseFault eraseFault_ = EraseFault::None;
+    bool ignoreWriteEnables_ = false;
     std::map<size_t, size_t> droppedPrograms_;  // page -> programs still to drop
     size_t pagePrograms_ = 0;
     size_t erases_ = 0;

@@ -63,7 +63,7 @@ TEST(FlashEraseStatus, MeaningsOfTheStatusByte) {
     const struct {
         uint8_t status;
         EraseStatus meaning;
-    } cases[] = {{0, EraseStatus::Finished}, {4, EraseStatus::Finished}, {3, EraseStatus::Failed},
+    } cases[] = {{0, EraseStatus::Finished}, {4, EraseStatus::Finished}, {3, EraseStatus::Busy},
                  {1, EraseStatus::Busy},     {2, EraseStatus::Busy},     {0xFF, EraseStatus::Busy}};
     for (const auto& c : cases) EXPECT_EQ(spiflash::InterpretEraseStatus(c.status), c.meaning) << int(c.status);
 }
@@ -79,7 +79,7 @@ TEST(FlashEraseStatus, PollingEndsOnTheFirstFinalReadingAndPausesAfterEachBusyOn
     } cases[] = {
         {"finished at once", {0}, true, 1, 0},
         {"finished after two busy readings", {1, 0xFF, 4}, true, 3, 2},
-        {"failed after a busy reading", {1, 3}, false, 2, 1},
+        {"3 is busy with the write enable latched", {3, 3, 0}, true, 3, 2},
         {"a failed read ends it", {1, -1, 0}, false, 2, 1},
         {"a thousand busy readings are all it waits", {}, false, 1000, 1000},
     };

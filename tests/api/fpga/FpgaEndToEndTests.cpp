@@ -37,7 +37,9 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     // would be the page after it; the page's cells change only at the end of that time. The chip
     // erase is still busy when the minute ends: its polling runs out before it does, and the
     // download waits for its end before the first page.
-    chip_.Flash().SetBusyTimes({std::chrono::milliseconds(5), {}, {}});
+    sim::SerialFlash::BusyTimes times;
+    times.pageProgram = std::chrono::milliseconds(5);
+    chip_.Flash().SetBusyTimes(times);
     chip_.Flash().Load(0, Bytes(window.size() + 8192, 0x00));
     chip_.Flash().SetEraseBusyReads(2500);
     watchedFlash = &chip_.Flash();
@@ -47,7 +49,8 @@ TEST_F(FpgaEndToEndTest, WholeDownloadLeavesTheBitReversedWindowInTheFlash) {
     BrevixC_SYS_Init(&ReadLastPageAtPass, 0);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(path.c_str(), 0), 1);
     const HostMessage ended = recorder_.WaitFor(
-        [](const HostMessage& m) { return m.Type() == 0x0F00 && (Word(m, 18) == 6 || Word(m, 18) == 1); }, 200s);
+        [](const HostMessage& m) { return m.Type() == 0x0F00 && (Word(m, 18) == 6 || Word(m, 18) == 1); },
+        120s + 10 * support::kPatience);
     watchedFlash = nullptr;
     ASSERT_FALSE(ended.bytes.empty());
     ASSERT_EQ(Word(ended, 18), 6) << "passed";

@@ -285,6 +285,24 @@ TEST_F(FpgaExportTest, TerminateProcessEndsTheDownloadWorkerBeforeItReturns) {
     EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0);
 }
 
+// Terminate while the worker reads the status of an erase that does not end, each read slow: the
+// worker ends at its next read, before terminate returns.
+TEST_F(FpgaExportTest, TerminateDuringTheErasePollingEndsTheWorkerBeforeItReturns) {
+    chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
+    chip_.SetTransactionTime(20ms);
+    ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(PofImage(3000)).c_str(), 0), 1);
+    const auto statusReadsAfterTheErase = [this] {
+        const auto blocks = Transactions();
+        const auto erase = std::find_if(blocks.begin(), blocks.end(), [](const Bytes& b) { return b[24] == 0xC7; });
+        return std::count_if(erase, blocks.end(), [](const Bytes& b) { return b[24] == 0x05; });
+    };
+    ASSERT_TRUE(support::Eventually([&] { return statusReadsAfterTheErase() >= 2; }));
+    ASSERT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 1);
+    BrevixC_SYS_TerminateProcess();
+    EXPECT_EQ(CountLibraryThreads(L"FpgaDownloadThread"), 0) << "terminate returned with the worker running";
+    chip_.SetTransactionTime(0ms);
+}
+
 // A host whose window message (a timer, a click) ends the library while the download is still
 // starting: the start's write to the tester lets the calling thread's messages through (every
 // tenth register exchange does), between the worker's start and its go-ahead. Once the terminate

@@ -1,5 +1,5 @@
 // Whole downloads through the DLL against a flash that does not take everything it is sent: a page
-// the part drops without going busy, and a chip erase the part says failed. A pass must mean that
+// the part drops without going busy, and a chip erase that never ends or that the part ignored. A pass must mean that
 // the whole window is in the flash, and a failure that no page went over an erase that did not
 // happen. Each download waits its minute of erase first, so these cases are slow.
 
@@ -21,8 +21,7 @@ constexpr int kPageAttempts = 10;
 class FpgaReadBackTest : public DownloadTest {
 protected:
     void TearDown() override {
-        chip_.Flash().FailErases(false);
-        chip_.Flash().ForceStatus(std::nullopt);
+        chip_.Flash().IgnoreWriteEnables(false);
         DownloadTest::TearDown();
     }
 
@@ -30,7 +29,7 @@ protected:
     HostMessage DownloadToItsEnd(const Bytes& file) {
         if (BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0) != 1) return {};
         return recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 6, 100) || IsStatus(m, 1, 0); },
-                                 200s);
+                                 120s + 10 * support::kPatience);
     }
 
     // The page of each program transaction sent, in order.
@@ -98,10 +97,10 @@ TEST_F(FpgaReadBackTest, APageDroppedOnEveryTryFailsTheDownload) {
 // The part's erase never ends (it reads 3, busy with its write enable latched, for good): after the
 // minute and the 25 s past it the download fails, no page is programmed over the image the flash
 // still holds, and no progress comes.
-TEST_F(FpgaReadBackTest, AnEraseThePartSaysFailedEndsTheDownloadWithNoPageProgrammed) {
+TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed) {
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
-    chip_.Flash().FailErases(true);
+    chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
     const HostMessage end = DownloadToItsEnd(PofImage(5000));
     ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
     EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
@@ -121,8 +120,7 @@ TEST_F(FpgaReadBackTest, AnEraseThePartSaysFailedEndsTheDownloadWithNoPageProgra
 TEST_F(FpgaReadBackTest, AnEraseThePartNeverTookLeavesTheOldImageAndFails) {
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
-    chip_.Flash().FailErases(true);
-    chip_.Flash().ForceStatus(uint8_t(0));
+    chip_.Flash().IgnoreWriteEnables(true);
     const HostMessage end = DownloadToItsEnd(PofImage(5000));
     ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
     EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";

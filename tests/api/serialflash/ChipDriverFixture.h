@@ -14,9 +14,13 @@ class ChipDriverFixture : public testing::Test {
 protected:
     using Bytes = sim::Bytes;
 
+    // The part's seconds of chip erase are for the whole download at its real pace.
     void SetUp() override {
         host_.Start();
         host_.Attach();
+        sim::SerialFlash::BusyTimes quickErase;
+        quickErase.chipErase = {};
+        chip_.Flash().SetBusyTimes(quickErase);
     }
 
     // The layer keeps its connection between tests: close it while this test's driver listens.

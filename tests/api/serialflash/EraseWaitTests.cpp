@@ -1,5 +1,5 @@
 // The flash layer's wait for the end of a chip erase, against the simulated chip driver: bounded in
-// time whatever the number of reads, ended at once by the part's failed status, and by a stop.
+// time whatever the number of reads, and ended by a stop.
 
 #include "serialflash/FlashLayer.h"
 #include "sim/ChipDriver.h"
@@ -20,6 +20,9 @@ protected:
     void SetUp() override {
         host_.Start();
         host_.Attach();
+        sim::SerialFlash::BusyTimes quickErase;
+        quickErase.chipErase = {};
+        chip_.Flash().SetBusyTimes(quickErase);
         ASSERT_TRUE(flash_.Init());
     }
     void TearDown() override { flash_.Shutdown(); }
@@ -66,14 +69,13 @@ TEST_F(EraseWaitTest, AnEraseThatEndsIsWaitedForAndOneThatStaysBusyIsGivenUpAtIt
 // A status of 3 is a part still erasing with its write enable latched (a real part reads so for as
 // long as its chip erase runs): the wait goes on to its bound.
 TEST_F(EraseWaitTest, AStatusOfThreeIsStillBusyUntilTheBound) {
-    chip_.Flash().FailErases(true);
+    chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
     ASSERT_EQ(flash_.StartChipErase(), spiflash::EraseStart::Sent);
     host_.ClearCalls();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(flash_.WaitForEraseEnd(700), EraseStatus::Busy);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(690));
     EXPECT_GT(StatusReads(), 1u);
-    chip_.Flash().FailErases(false);
 }
 
 }  // namespace

@@ -158,7 +158,6 @@ TEST_F(FlashCommandTest, SectorErasePollsTheStatusUntilItSettles) {
         bool erased;
         size_t transactions;  // -1 for "several"
     } cases[] = {
-        {"status 3 fails at once", 3, false, 3},
         {"status 4 finishes at once", 4, true, 3},
         {"status 0 finishes at once", 0, true, 3},
     };
@@ -177,7 +176,7 @@ TEST_F(FlashCommandTest, SectorErasePollsTheStatusUntilItSettles) {
     chip_.Flash().Load(0x30000, Bytes(16, 0));
     host_.ClearCalls();
     EXPECT_TRUE(BrevixT_EEProm_Sector_Erase(3));
-    EXPECT_EQ(Transactions().size(), 2u + 5) << "four busy readings are polled again until the fifth settles";
+    EXPECT_EQ(Transactions().size(), 2u + 5) << "four busy readings (3: the write enable latched) are polled again";
     EXPECT_EQ(chip_.Flash().Contents(0x30000, 16), Bytes(16, 0xFF));
 }
 
