@@ -374,8 +374,13 @@ TEST_F(ChartProgramTest, TheSeriesListsReadRightAfterALanguageSwitch) {
 
 // A whole FPGA download of a Brevix-CF through the Windows 7 library, on the dialog's own thread,
 // with the chart window open: the refresh pauses for it and runs again after it.
+// The download is one the part's ignored erase ends a few seconds in (after the erase, before the
+// first page): the library's call holds the program's thread as any download does, without the
+// minutes of a whole image.
 TEST_F(ChartProgramTest, TheSeriesListsReadRightAfterAWindows7Download) {
-    StartTester(1);
+    sim::FullTester& tester = StartTester(1);
+    tester.Driver().Flash().Load(0, sim::Bytes(256, 0x5A));
+    tester.Driver().Flash().IgnoreWriteEnables(true);
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
@@ -387,7 +392,8 @@ TEST_F(ChartProgramTest, TheSeriesListsReadRightAfterAWindows7Download) {
         upgradetest::ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
         upgradetest::Click(panel, IDC_UPGRADE_BROWSE);
         upgradetest::Click(panel, IDC_UPGRADE_BUTTON);
-        ASSERT_EQ(upgradetest::Text(panel, IDC_UPGRADE_STATUS), L"Status: Finish!");
+        ASSERT_EQ(upgradetest::Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
+        EXPECT_EQ(tester.Driver().Flash().PagePrograms(), 0u) << "the old image was kept";
         ASSERT_EQ(Refresh::kRunning, RefreshShown(dialog));
         EXPECT_TRUE(SeriesListsComeToReadRight(window)) << "after the download";
         support::gui::SavePng(support::gui::CaptureWindow(::GetDesktopWindow(), false),
