@@ -2,27 +2,9 @@
 #include "counters/CounterWindow.h"
 
 #include "main/Globals.h"
-#include "main/Vorel_TAP_Test3Dlg.h"
+#include "main/PageHost.h"
 
 #include <ctime>
-
-namespace {
-
-// The About grid's rows that exist: model, serial number, MAC and the rest of the tester's identity.
-constexpr int kSystemRows = 9;
-
-std::wstring GridText(MyGrid& grid, int column, int row) {
-    LPCWSTR text = grid.GetCellText(column, row);
-    return text ? text : L"";
-}
-
-// The main dialog shows every box of the program, one at a time.
-void ShowSaveBox(const CString& text, UINT type) {
-    if (theMainDialog != nullptr) theMainDialog->ShowBox(text, AfxGetAppName(), type);
-    else AfxMessageBox(text, type);
-}
-
-}  // namespace
 
 std::vector<counters::SheetTexts> CCounterWindow::WorkbookSheets(const std::tm& localTime) const {
     counters::SheetTexts counterSheet{counters::CounterSheetName(localTime, port), {}};
@@ -30,10 +12,9 @@ std::vector<counters::SheetTexts> CCounterWindow::WorkbookSheets(const std::tm& 
         counterSheet.rows.push_back({std::wstring(RowLabel(row).GetString()), std::wstring(RowValue(row).GetString())});
     }
     counters::SheetTexts systemSheet{L"system information", {}};
-    if (theMainDialog != nullptr && theMainDialog->aboutPanel.aboutGrid.GetSafeHwnd() != nullptr) {
-        MyGrid& grid = theMainDialog->aboutPanel.aboutGrid;
-        for (int row = 0; row < kSystemRows; ++row)
-            systemSheet.rows.push_back({GridText(grid, -1, row), GridText(grid, 0, row)});
+    if (host_ != nullptr) {
+        for (const auto& [label, value] : host_->SystemInformationRows())
+            systemSheet.rows.push_back({std::wstring(label.GetString()), std::wstring(value.GetString())});
     }
     return {counterSheet, systemSheet};
 }
@@ -52,7 +33,12 @@ void CCounterWindow::SaveCounters() {
     const counters::SaveOutcome outcome =
         counters::WriteCounterWorkbook(std::wstring(dialog.GetPathName().GetString()), WorkbookSheets(localTime));
     if (outcome.kind == counters::SaveOutcome::kNoBook) return;
-    const int language = theMainDialog != nullptr ? theMainDialog->languageIndex : 0;
+    const int language = host_ != nullptr ? host_->LanguageIndex() : 0;
+    // The main window shows every box of the program, one at a time.
+    const auto ShowSaveBox = [this](const CString& text, UINT type) {
+        if (host_ != nullptr) host_->ShowBox(text, AfxGetAppName(), type);
+        else AfxMessageBox(text, type);
+    };
     // A failed save says so, with the library's reason, rather than claiming completion.
     if (outcome.kind == counters::SaveOutcome::kFailed) {
         const CString reason(outcome.reason.c_str());

@@ -5,7 +5,7 @@
 #include "charts/Refresh.h"
 #include "counters/CounterIds.h"
 #include "main/Globals.h"
-#include "main/Vorel_TAP_Test3Dlg.h"
+#include "main/PageHost.h"
 #include "res/resource.h"
 
 #include <algorithm>
@@ -184,7 +184,7 @@ void CCounterWindow::CheckAnswers() {
             // The rows stay as they were until Reconnect has sent the tester its settings again.
             answersBack_ = true;
             ShowNote();
-            if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(true);
+            if (host_ != nullptr) host_->ShowTesterAnswering(true);
         }
         return;
     }
@@ -198,7 +198,7 @@ void CCounterWindow::CheckAnswers() {
         if (!answersBack_) return;
         answersBack_ = false;
         ShowNote();
-        if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);
+        if (host_ != nullptr) host_->ShowTesterAnswering(false);
         return;
     }
     silent_ = true;
@@ -208,7 +208,7 @@ void CCounterWindow::CheckAnswers() {
     charts::BreakLineReferences(rounds);
     ShowRows();
     ShowNote();
-    if (theMainDialog != nullptr) theMainDialog->ShowTesterAnswering(false);
+    if (host_ != nullptr) host_->ShowTesterAnswering(false);
 }
 
 void CCounterWindow::OnDestroy() {
@@ -433,8 +433,8 @@ void CCounterWindow::ReplaceImages(CToolBarCtrl& toolbar, CImageList& owner, UIN
 BOOL CCounterWindow::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
     // The main dialog answers the tips of every toolbar of the program the same way: the text after
     // the line feed of the command's string, the tip raised above the page.
-    if (theMainDialog == nullptr || theMainDialog->GetSafeHwnd() == nullptr) return FALSE;
-    *pResult = theMainDialog->SendMessage(WM_NOTIFY, pNMHDR->idFrom, reinterpret_cast<LPARAM>(pNMHDR));
+    if (host_ == nullptr) return FALSE;
+    host_->AnswerToolTip(pNMHDR, pResult);
     return TRUE;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class PageHost;
+
 class CCounterWindow : public CDialog {
 public:
     enum { IDD = 129 };
@@ -29,6 +31,8 @@ public:
     static constexpr int kImageCopper = counters::kImageCopper;
 
     explicit CCounterWindow(CWnd* pParent = nullptr);
+    // The main window, as this page may ask of it; without one, the page shows its own boxes.
+    void SetHost(PageHost* host) { host_ = host; }
 
     CTreeTableCtrl counterTree;
     CToolBar counterToolBar;
@@ -117,6 +121,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    PageHost* host_ = nullptr;
     void CreateToolBar();
     void CreateTree();
     void LayOut();

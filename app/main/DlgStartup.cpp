@@ -165,6 +165,7 @@ void CVorel_TAP_Test3Dlg::CreatePanels() {
         panel.ShowWindow(SW_HIDE);
     };
     createHidden(mainView, CMainView::IDD);
+    counterWindow.SetHost(this);
     createHidden(counterWindow, CCounterWindow::IDD);
     counterMode = 0;
     createHidden(systemInformation, CSystem::IDD);
@@ -175,9 +176,11 @@ void CVorel_TAP_Test3Dlg::CreatePanels() {
     createHidden(captureB, CCaptureReportB::IDD);
     createHidden(mediaA, CMediaStatusA::IDD);
     createHidden(mediaB, CMediaStatusB::IDD);
+    upgradePanel.SetHost(this);
     createHidden(upgradePanel, CUpgradeDialog::IDD);
     upgradePanel.SetMode(CUpgradeDialog::kFpga);
     portCounterWindow.port = 0;
+    portCounterWindow.SetHost(this);
     createHidden(portCounterWindow, CCounterWindow::IDD);
     createHidden(progressPanel, CProgressBar::IDD);
     createHidden(requirements, SysReqDialog::IDD);

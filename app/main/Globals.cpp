@@ -1,6 +1,5 @@
 #include "main/Globals.h"
 
-CVorel_TAP_Test3Dlg* theMainDialog = nullptr;
 CString runMode;
 int startupDone = 0;
 CString programFolder;

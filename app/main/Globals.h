@@ -1,14 +1,10 @@
-// The program-wide values every panel may read: the one main dialog, the run mode, the start-up
+// The program-wide values every panel may read: the run mode, the start-up
 // flag, the program's folders and the device tree's items. All of them belong to the GUI thread;
 // the device event callback touches none of them (it only posts its messages to the dialog).
 #pragma once
 
 #include <framework/Framework.h>
 
-class CVorel_TAP_Test3Dlg;
-
-// Set by the main dialog's constructor, cleared by its destructor.
-extern CVorel_TAP_Test3Dlg* theMainDialog;
 // "DEMO" in demo mode, empty otherwise; demo mode lasts for the whole run.
 extern CString runMode;
 // 1 once the program is connected or in demo mode: the dialog may show itself.

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+CVorel_TAP_Test3Dlg* theMainDialog = nullptr;
+
 BEGIN_MESSAGE_MAP(CVorel_TAP_Test3Dlg, CDialog)
 ON_WM_PAINT()
 ON_WM_TIMER()
@@ -282,4 +284,18 @@ int CVorel_TAP_Test3Dlg::FindMenuItemByText(CMenu* menu, LPCWSTR text) {
         if (itemText == text) return i;
     }
     return -1;
+}
+
+std::vector<std::pair<CString, CString>> CVorel_TAP_Test3Dlg::SystemInformationRows() {
+    // The About grid's rows that exist: model, serial number, MAC and the rest of the identity.
+    constexpr int kSystemRows = 9;
+    std::vector<std::pair<CString, CString>> rows;
+    MyGrid& grid = aboutPanel.aboutGrid;
+    if (grid.GetSafeHwnd() == nullptr) return rows;
+    for (int row = 0; row < kSystemRows; ++row) {
+        LPCWSTR label = grid.GetCellText(-1, row);
+        LPCWSTR value = grid.GetCellText(0, row);
+        rows.emplace_back(label ? label : L"", value ? value : L"");
+    }
+    return rows;
 }

@@ -15,6 +15,7 @@
 #include "info/MainView.h"
 #include "info/SysReqDialog.h"
 #include "info/System.h"
+#include "main/PageHost.h"
 #include "media/MediaStatus.h"
 #include "picture/AnimPicture.h"
 #include "picture/TransparentPicture.h"
@@ -30,11 +31,16 @@
 #include <vector>
 
 class HostMessage;
+class CVorel_TAP_Test3Dlg;
+
+// Set by the main dialog's constructor, cleared by its destructor: for the device event callback,
+// which posts to it. The pages know the dialog only as their PageHost.
+extern CVorel_TAP_Test3Dlg* theMainDialog;
 
 // Posted to the main dialog once it was raised or activated: its owned windows go in front again.
 constexpr UINT WM_RAISE_OWNED_WINDOWS = WM_APP + 0x101;
 
-class CVorel_TAP_Test3Dlg : public CDialog {
+class CVorel_TAP_Test3Dlg : public CDialog, public PageHost {
 public:
     enum { IDD = 102 };
     // Pages of the right-hand area (currentPanel).
@@ -170,26 +176,30 @@ public:
     // while a box is open gets its box once that one has closed; a box that only tells (OK alone)
     // asked for while another box of the program's is open waits until no box is open (a library
     // call's end too), and a box that waited for the quit question is dropped when the answer quits.
-    int ShowBox(LPCWSTR text, LPCWSTR caption, UINT type);
+    int ShowBox(LPCWSTR text, LPCWSTR caption, UINT type) override;
     // Around a library call on this thread that shows boxes of its own (the Windows 7 download):
     // a loss reported meanwhile, and a box held back meanwhile, get their boxes once the call has
     // returned.
-    void BeginLibraryBoxes();
-    void EndLibraryBoxes();
+    void BeginLibraryBoxes() override;
+    void EndLibraryBoxes() override;
     // The tester was lost and no Reconnect has brought it back.
-    bool TesterLost() const { return connectionLost_; }
+    bool TesterLost() const override { return connectionLost_; }
     // An FPGA download through the tester's registers has ended: the library reads its counters no
     // more until it connects anew. The counter page says so, and Reconnect is offered.
-    void ShowCountersStopped();
+    void ShowCountersStopped() override;
     // The counter page's answer watch: a connected tester stopped answering (false), or answers
     // again (true). The status says so, and Reconnect is offered.
-    void ShowTesterAnswering(bool answering);
+    void ShowTesterAnswering(bool answering) override;
+    int LanguageIndex() const override { return languageIndex; }
+    bool FlashLibraryReady() const override { return flashLibraryReady != 0; }
+    std::vector<std::pair<CString, CString>> SystemInformationRows() override;
+    BOOL AnswerToolTip(NMHDR* notify, LRESULT* result) override { return OnToolTipText(0, notify, result); }
     // The connection text for the state now, in the current language.
     CString ConnectionStatusText() const;
     // While a download runs, every button of the toolbar (each would touch the tester or its
     // numbers) is disabled, and so are the counter pages' Save and Clear All; released, each shows
     // what the program last asked of it.
-    void HoldToolbar(bool hold);
+    void HoldToolbar(bool hold) override;
 
     // Commands that other panels and tests reach (DlgCommands.cpp).
     void OnPortA();

@@ -4,7 +4,7 @@
 #include "main/DebugStream.h"
 #include "main/Globals.h"
 #include "main/VersionTests.h"
-#include "main/Vorel_TAP_Test3Dlg.h"
+#include "main/PageHost.h"
 #include "res/resource.h"
 #include "upgrade/UpgradeLog.h"
 
@@ -248,13 +248,13 @@ CString CUpgradeDialog::InfoText(int row) {
 }
 
 void CUpgradeDialog::ShowLanguageBox(LPCWSTR english, LPCWSTR englishCaption, LPCWSTR japanese) {
-    const int language = theMainDialog ? theMainDialog->languageIndex : 0;
+    const int language = host_ ? host_->LanguageIndex() : 0;
     if (language == 0) Box(english, englishCaption, MB_OK);
     else if (language == 3) Box(japanese, L"メッセージ", MB_OK);
 }
 
 int CUpgradeDialog::Box(LPCWSTR text, LPCWSTR caption, UINT type) {
-    return theMainDialog ? theMainDialog->ShowBox(text, caption, type) : MessageBox(text, caption, type);
+    return host_ ? host_->ShowBox(text, caption, type) : MessageBox(text, caption, type);
 }
 
 void CUpgradeDialog::OnBrowse() {
@@ -384,7 +384,7 @@ void CUpgradeDialog::RefuseDownload(bool flashTouched) {
     ShowDownloadTexts(SW_HIDE);
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
     // A download the tester's loss ended is told by the loss box alone.
-    const bool lost = theMainDialog && theMainDialog->TesterLost();
+    const bool lost = host_ && host_->TesterLost();
     LogFailure(flashTouched ? (lost ? L"ended by the tester's loss" : L"failed") : L"was refused", flashTouched);
     if (!lost && mode == kFirmware) ShowLanguageBox(L"Fail to upgrade firmware!", L"Error", L"Firmwareアップグレード失敗!");
     else if (!lost) ShowLanguageBox(L"Fail to upgrade FPGA!", L"Error", L"FPGAアップグレード失敗!");
@@ -414,7 +414,7 @@ void CUpgradeDialog::OnUpgrade() {
     const bool win7Path = !IsDemoMode() && (BVX_Machine_ID == 1 || BVX_Machine_ID == 2) && IsWindows7Or8();
     // Without a working connection to the flash library the download could only fail after
     // erasing: the operator is told once and nothing starts.
-    if (win7Path && (theMainDialog == nullptr || theMainDialog->flashLibraryReady == 0)) {
+    if (win7Path && (host_ == nullptr || !host_->FlashLibraryReady())) {
         ShowLanguageBox(
             L"The tester's flash cannot be reached: FPGA upgrade is not possible. Please reconnect the "
             L"tester and restart Vorels-NIC.",
@@ -432,14 +432,14 @@ void CUpgradeDialog::OnUpgrade() {
         // The library's waits dispatch the operator's keys: Tab reaches the main toolbar, whose
         // buttons would clear the counters or reconnect inside the download.
         HoldToolbar(true);
-        if (theMainDialog) theMainDialog->BeginLibraryBoxes();
+        if (host_) host_->BeginLibraryBoxes();
         const bool written = BrevixT_SYS_DownloadFPGAW7(path);
-        if (theMainDialog) theMainDialog->EndLibraryBoxes();
+        if (host_) host_->EndLibraryBoxes();
         flashLibraryDownload_ = false;
         HoldToolbar(false);
         if (!written) {
             // Once the library has begun, it has erased the flash; a loss may have come at any step.
-            RefuseDownload(flashLibraryProgressed_ || (theMainDialog && theMainDialog->TesterLost()));
+            RefuseDownload(flashLibraryProgressed_ || (host_ && host_->TesterLost()));
             return;
         }
         // The page stays as the download left it, its controls disabled: it waits for the tester
@@ -527,7 +527,7 @@ void CUpgradeDialog::Retext() {
 }
 
 void CUpgradeDialog::HoldToolbar(bool hold) {
-    if (theMainDialog) theMainDialog->HoldToolbar(hold);
+    if (host_) host_->HoldToolbar(hold);
 }
 
 void CUpgradeDialog::AbandonDownload(Abandoned how) {
@@ -698,7 +698,7 @@ void CUpgradeDialog::CloseDownload(bool passed) {
     downloadRunning = false;
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_SHOW);
     // Told before the refresh runs again, so that its first tick shows no rate of the old poll.
-    if (countersStopAtEnd_ && theMainDialog) theMainDialog->ShowCountersStopped();
+    if (countersStopAtEnd_ && host_) host_->ShowCountersStopped();
     countersStopAtEnd_ = false;
     SetCounterRefresh(true);
     HoldToolbar(false);
@@ -708,9 +708,10 @@ void CUpgradeDialog::WriteUpgradeLog(int kind) {
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     upgrade::IdentityRows rows;
-    if (theMainDialog && theMainDialog->aboutPanel.aboutGrid.GetSafeHwnd()) {
-        for (size_t row = 0; row < rows.size(); ++row)
-            rows[row] = LPCWSTR(theMainDialog->aboutPanel.aboutGrid.GetCellText(0, int(row)));
+    if (host_) {
+        const auto shown = host_->SystemInformationRows();
+        for (size_t row = 0; row < rows.size() && row < shown.size(); ++row)
+            rows[row] = LPCWSTR(shown[row].second);
     }
     std::wstring name = upgrade::LogFileName(kind, now);
     const std::wstring folder = upgrade::LogFolder(LPCWSTR(programFolder), LPCWSTR(logFolder));

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 
+class PageHost;
+
 class CUpgradeDialog : public CDialog {
 public:
     enum { IDD = 303 };
@@ -99,6 +101,8 @@ public:
 
     // Whether the tester can be reached: Upgrade answers only then, and once no download runs.
     void SetDeviceReachable(bool reachable);
+    // The main window, as this page may ask of it; without one, the page shows its own boxes.
+    void SetHost(PageHost* host) { host_ = host; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -110,6 +114,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    PageHost* host_ = nullptr;
     // Shows the box in the main dialog's language: English for index 0, Japanese for 3, none for
     // any other index.
     void ShowLanguageBox(LPCWSTR english, LPCWSTR englishCaption, LPCWSTR japanese);
@@ -148,7 +153,7 @@ private:
     // kind's page is shown.
     void ClearResult();
     // The main toolbar's buttons are held while a download runs here.
-    static void HoldToolbar(bool hold);
+    void HoldToolbar(bool hold);
     // A line in the upgrade log folder's failure log: when, which kind, what happened, and, when
     // the flash may have been touched, what it may hold now.
     void LogFailure(LPCWSTR what, bool flashTouched);
