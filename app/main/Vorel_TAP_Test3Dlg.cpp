@@ -292,10 +292,14 @@ std::vector<std::pair<CString, CString>> CVorel_TAP_Test3Dlg::SystemInformationR
     std::vector<std::pair<CString, CString>> rows;
     MyGrid& grid = aboutPanel.aboutGrid;
     if (grid.GetSafeHwnd() == nullptr) return rows;
+    // Each text is copied before the next is asked for: the grid hands them out in one buffer.
+    const auto text = [&grid](int column, int row) {
+        LPCWSTR cell = grid.GetCellText(column, row);
+        return CString(cell ? cell : L"");
+    };
     for (int row = 0; row < kSystemRows; ++row) {
-        LPCWSTR label = grid.GetCellText(-1, row);
-        LPCWSTR value = grid.GetCellText(0, row);
-        rows.emplace_back(label ? label : L"", value ? value : L"");
+        CString label = text(-1, row);
+        rows.emplace_back(label, text(0, row));
     }
     return rows;
 }
