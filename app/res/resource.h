@@ -149,6 +149,14 @@
 // The connection text while a connected tester does not answer, and once it answers again.
 #define IDS_NOT_RESPONDING 1577
 #define IDS_RESPONDING_AGAIN 1578
+// The connection text while a Reconnect connects and once the tester is lost, and Reconnect's box.
+#define IDS_CONNECTING 1580
+#define IDS_DISCONNECTED 1581
+#define IDS_RECONNECTED 1582
+// The question before a Reconnect (a connect clears the tester's counters), and what Clear Counter
+// says when the tester's counters cannot be reached.
+#define IDS_RECONNECT_QUESTION 1583
+#define IDS_NOTHING_CLEARED 1584
 
 // The Windows 7 flash library's progress message.
 #define WM_FPGA_PROGRESS 0x52C

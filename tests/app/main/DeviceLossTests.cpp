@@ -226,11 +226,10 @@ TEST_F(DeviceLossTest, SecondReconnectClickDuringTheWaitStartsNoSecondConnect) {
     });
 }
 
-// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's wait, the calendar clock held
-// until the quit has ended the dialog, then moved on so that the wait ends.
+// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's three-second wait, which runs
+// on: its question's own loop holds the wait's end until the operator answers.
 struct QuitDuringTheWait {
     CVorel_TAP_Test3Dlg* dialog = nullptr;
-    support::gui::FakeClock* clock = nullptr;
     sim::Tester* device = nullptr;
     DWORD typedAt = 0;
     bool typed = false;
@@ -261,7 +260,6 @@ void CALLBACK QuitThenEndTheWait(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     quit.quitBeforeTheWaitEnded = ended;
     quit.commandsAtTheEnd = quit.device->Commands().size();
-    quit.clock->Advance(5);
 }
 
 TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
@@ -275,9 +273,7 @@ TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; },
                                             static_cast<DWORD>(support::kPatience.count())));
         ASSERT_EQ(0u, control_->Execute("return").find("ok"));
-        support::gui::FakeClock clock(_time64(nullptr));
         quit.dialog = &dialog;
-        quit.clock = &clock;
         quit.device = &tester_->Device();
         g_quit = &quit;
         ::SetTimer(nullptr, 0, 100, &QuitThenEndTheWait);
