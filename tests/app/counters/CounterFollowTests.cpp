@@ -203,8 +203,8 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         demo_.reset();
         tester_.reset();
         const std::wstring silentNote =
-            L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
-            L"back, press Reconnect.";
+            L"The tester does not answer: nothing shown here is live. Check its power and cable; once it "
+            L"answers again, the rows go on by themselves.";
         ASSERT_TRUE(PumpUntil([&] { return ShownNote(dialog) == silentNote; }, kPatience)) << ShownNote(dialog);
         // The chart's Rx Packet line knows nothing of the silent seconds: none of them reads 0
         // frames a second, as if the busy link had gone idle.
@@ -395,8 +395,8 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
     StartBusyTester(4);
     BoxAnswers boxes;
     const std::wstring silentNote =
-        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
-        L"back, press Reconnect.";
+        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it "
+        L"answers again, the rows go on by themselves.";
     const auto endSimulator = [&] {
         control_.reset();
         demo_->Stop();

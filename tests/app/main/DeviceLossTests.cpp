@@ -335,10 +335,14 @@ TEST_F(DeviceLossTest, ALossWhileAnotherBoxIsOpenGetsItsBoxOnceThatOneHasClosed)
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; },
                                             static_cast<DWORD>(support::kPatience.count())));
         EXPECT_TRUE(lossReachedTheWindow);
+        // The Yes given to the question clears nothing on a lost tester, and says so.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.Boxes().size() == 3; },
+                                            static_cast<DWORD>(support::kPatience.count())));
         const std::vector<ShownBox> shown = boxes.Boxes();
-        ASSERT_EQ(2u, shown.size());
+        ASSERT_EQ(3u, shown.size());
         EXPECT_EQ(0u, shown[0].text.find(L"All statistics will be lost!"));
         EXPECT_EQ(kLost, shown[1].text) << "after the question closed";
+        EXPECT_EQ(0u, shown[2].text.find(L"Nothing was cleared")) << testing::PrintToString(shown[2].text);
         EXPECT_EQ(1, mostOpenAtOnce) << "one box at a time";
         for (const ShownBox& box : shown) EXPECT_EQ(window, box.owner) << "owned by the main window";
     });
