@@ -132,38 +132,18 @@ void DemoTraffic::MovePort(int port, double elapsed, double seconds, Clock::time
     const double rxRate = up ? Load(2 * port, elapsed) * fullRate : 0;
     const double txRate = up ? Load(2 * port + 1, elapsed) * fullRate : 0;
 
-    uint64_t received = 0;
     for (size_t i = 0; i < kMixKinds; ++i) {
         state.pending[i] += rxRate * kMix[i].share * seconds;
-        const uint64_t frames = TakeWhole(&state.pending[i]);
-        counters.ReceiveFrames(port, kMix[i].kind, frames);
-        received += frames;
+        counters.ReceiveFrames(port, kMix[i].kind, TakeWhole(&state.pending[i]));
     }
     state.txPending += txRate * seconds;
     const uint64_t sent = TakeWhole(&state.txPending);
     counters.SendFrames(port, sent, uint64_t(std::llround(sent * meanBytes)));
 
-    // The rate registers: the frames of the last second (of the ticks so far, just after the start).
-    state.lastSecond.push_back({seconds, received, sent});
-    double span = 0;
-    uint64_t rxFrames = 0, txFrames = 0;
-    for (const PortState::Tick& tick : state.lastSecond) {
-        span += tick.seconds;
-        rxFrames += tick.rxFrames;
-        txFrames += tick.txFrames;
-    }
-    while (state.lastSecond.size() > 1 && span - state.lastSecond.front().seconds >= 1.0) {
-        span -= state.lastSecond.front().seconds;
-        rxFrames -= state.lastSecond.front().rxFrames;
-        txFrames -= state.lastSecond.front().txFrames;
-        state.lastSecond.pop_front();
-    }
-    const double rxCounted = span > 0 ? rxFrames / span : 0;
-    const double txCounted = span > 0 ? txFrames / span : 0;
-    counters.Set(port, CounterBanks::kRxPacketRate, RateWord(rxCounted));
-    counters.Set(port, CounterBanks::kRxLineRate, RateWord(LineRate(rxCounted, uint32_t(std::lround(meanBytes)))));
-    counters.Set(port, CounterBanks::kTxPacketRate, RateWord(txCounted));
-    counters.Set(port, CounterBanks::kTxLineRate, RateWord(LineRate(txCounted, uint32_t(std::lround(meanBytes)))));
+    counters.Set(port, CounterBanks::kRxPacketRate, RateWord(rxRate));
+    counters.Set(port, CounterBanks::kRxLineRate, RateWord(LineRate(rxRate, uint32_t(std::lround(meanBytes)))));
+    counters.Set(port, CounterBanks::kTxPacketRate, RateWord(txRate));
+    counters.Set(port, CounterBanks::kTxLineRate, RateWord(LineRate(txRate, uint32_t(std::lround(meanBytes)))));
     if (!up) return;
 
     const std::vector<FrameKind> errors = ErrorFrames();

@@ -12,7 +12,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -66,14 +65,6 @@ private:
         bool flappedDown = false;
         uint32_t captured = 0;  // frames handed to the capture engine so far
         double capturePending = 0;
-        // The frames of each tick of the last second: the rate registers count them, as a real
-        // tester's count the frames of its last second rather than tell an instant's rate.
-        struct Tick {
-            double seconds;
-            uint64_t rxFrames;
-            uint64_t txFrames;
-        };
-        std::deque<Tick> lastSecond;
     };
 
     void Run();

@@ -73,6 +73,9 @@ size_t CountStartingWith(const BoxAnswers& boxes, const std::wstring& start) {
 }
 
 const std::wstring kClearQuestion = L"All statistics will be lost!";
+// 500-byte frames at about 416 Mbit/s: within every model's link.
+constexpr double kSteadyFrames = 100000;
+constexpr uint32_t kSteadyFrameBytes = 500;
 
 class CounterFollowTest : public CounterWindowBench {};
 
@@ -303,7 +306,10 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
 // of the chart's Rx Packet line agrees with the page's Rx Packet Rate of that second, and so does
 // the sheet saved after the silence.
 TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
-    StartBusyTester(4);
+    // A steady load arriving at Port A: each second's count is the one before's.
+    StartTester(4);
+    tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
     BoxAnswers boxes;
     const xlstest::WorkFile file = xlstest::MakeWorkFile("silence-ended.xls");
     // The page's Rx Packet Rate when each chart sample was new, and Rx Packet as it went.
@@ -426,9 +432,10 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
 class ChartReconnectTest : public CounterWindowBench, public testing::WithParamInterface<int> {};
 
 TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndAgreeWithThePage) {
-    StartBusyTester(GetParam());
+    StartTester(GetParam());
+    tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
     BoxAnswers boxes;
-    sim::TesterControl control(*tester_, demo_.get(), support::TestNetwork().hostInterface);
+    sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
     // The page's Rx Packet Rate when each chart sample was new.
     std::map<int, uint64_t> pageRates;
     const auto never = [] { return false; };
