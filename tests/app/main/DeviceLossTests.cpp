@@ -226,10 +226,12 @@ TEST_F(DeviceLossTest, SecondReconnectClickDuringTheWaitStartsNoSecondConnect) {
     });
 }
 
-// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's three-second wait, which runs
-// on: its question's own loop holds the wait's end until the operator answers.
+// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's three-second wait, the tick
+// count held until the quit has ended the dialog (so the wait surely runs when the keys come,
+// however slow the machine), then let run so that the wait ends.
 struct QuitDuringTheWait {
     CVorel_TAP_Test3Dlg* dialog = nullptr;
+    support::gui::FakeTicks* ticks = nullptr;
     sim::Tester* device = nullptr;
     DWORD typedAt = 0;
     bool typed = false;
@@ -260,6 +262,7 @@ void CALLBACK QuitThenEndTheWait(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     quit.quitBeforeTheWaitEnded = ended;
     quit.commandsAtTheEnd = quit.device->Commands().size();
+    quit.ticks->Release();
 }
 
 TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
@@ -273,7 +276,10 @@ TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; },
                                             static_cast<DWORD>(support::kPatience.count())));
         ASSERT_EQ(0u, control_->Execute("return").find("ok"));
+        support::gui::FakeTicks ticks;
+        ticks.Hold();
         quit.dialog = &dialog;
+        quit.ticks = &ticks;
         quit.device = &tester_->Device();
         g_quit = &quit;
         ::SetTimer(nullptr, 0, 100, &QuitThenEndTheWait);
