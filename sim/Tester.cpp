@@ -218,6 +218,7 @@ void Tester::ReceiveLoop() {
         if (consumed || EtherType(frame) != kCommandType || silent_) continue;
         Bytes reply = BuildReply(frame);
         if (reply.empty()) continue;
+        if (longestReply_ != 0 && reply.size() > longestReply_) continue;
         if (dropReplies_ > 0) {
             --dropReplies_;
             continue;

@@ -23,6 +23,13 @@ std::atomic<uint8_t> pollSelector{255};
 // Written by the counter poller, read by anyone who waits for its next round.
 std::atomic<uint32_t> pollRounds{0};
 std::atomic<uint32_t> answeredPolls{0};
+// The counter replies of each port's poll under way, one bit a reply (kBlockAReply...), set by the
+// reply hooks (receive thread), taken by the port's status reply and cleared by the poller at the
+// start of the port's poll. A status reply counts the poll as answered only when all of them came:
+// a tester that answers the short status read but not the long counter reads is not answering.
+constexpr uint8_t kBlockAReply = 1, kBlockBReply = 2, kTrafficReply = 4;
+constexpr uint8_t kAllCounterReplies = kBlockAReply | kBlockBReply | kTrafficReply;
+std::atomic<uint8_t> counterReplies[2] = {};
 
 // Stop-next requests of the traffic hook (receive thread), one bit per port, carried out by the
 // counter poller; with the size limit each was decided on.
@@ -79,6 +86,7 @@ void ReadTrafficRegisters(uint8_t port) {
 }
 
 void PollPort(uint8_t port) {
+    counterReplies[port] = 0;
     BrevixT_SeqR64(42, CounterBase(port));
     PumpWait(2);
     BrevixT_SeqR64(UsesSecondMap() ? 42 : 12, CounterBase(port) + 0xC0);
@@ -92,6 +100,7 @@ void PollPort(uint8_t port) {
 // The second map's two-port round reads both ports' blocks, then both register lists, then the
 // two status registers; each status read is taken for its first register.
 void PollBothPortsSecondMap() {
+    for (uint8_t port : {0, 1}) counterReplies[port] = 0;
     for (uint8_t port : {0, 1}) {
         BrevixT_SeqR64(42, CounterBase(port));
         PumpWait(2);
@@ -244,12 +253,19 @@ void ClearCounterBlocks() {
     StreamCounters::Instance().ResetRx();
 }
 
-void OnCounterBlockA(uint8_t port, const ReplyBody& body) { StoreBlock(port, body, kBlockASlots, 42, UsesSecondMap()); }
+void OnCounterBlockA(uint8_t port, const ReplyBody& body) {
+    StoreBlock(port, body, kBlockASlots, 42, UsesSecondMap());
+    counterReplies[port] |= kBlockAReply;
+}
 
-void OnCounterBlockB(uint8_t port, const ReplyBody& body) { StoreBlock(port, body, kBlockBSlots, 12, false); }
+void OnCounterBlockB(uint8_t port, const ReplyBody& body) {
+    StoreBlock(port, body, kBlockBSlots, 12, false);
+    counterReplies[port] |= kBlockBReply;
+}
 
 void OnTrafficRegisters(uint8_t port, const ReplyBody& body) {
     if (!body.Has(0, 8 * 21)) return;
+    counterReplies[port] |= kTrafficReply;
     const uint32_t blockCount = PairValue(body, 20);
     const PortCaptureProgress capture = CaptureProgress(port);
     CounterBlocks::Instance().Update(port, [&](PortBlocks& blocks) {
@@ -278,7 +294,7 @@ void OnStatusRegister(uint8_t port, const ReplyBody& body) {
         blocks.statistics.Put64(kStatusSlot, 0);
     });
     counters.Publish(port);
-    ++answeredPolls;
+    if (counterReplies[port].exchange(0) == kAllCounterReplies) ++answeredPolls;
 }
 
 void OnTxStreamBlock(uint8_t port, const ReplyBody& body) { StreamCounters::Instance().OnTxBlock(port, body); }

@@ -19,8 +19,9 @@ void PollStreamCounters();
 // as with poll selector 254).
 void CountPollRound();
 uint32_t PollRounds();
-// The port polls whose status-register reply (the poll's last read) came since load: each
-// publication of a port's blocks, whether or not the poll's earlier replies came. It stands still
+// The port polls answered whole since load: the status-register reply (the poll's last read) came
+// after the replies to all of the poll's counter reads (both blocks and the traffic registers). A
+// status reply alone publishes the blocks but counts nothing. It stands still
 // while no port is polled (poll selector 254), though the rounds go on.
 uint32_t AnsweredPolls();
 // The clearing reads of the device set-up.

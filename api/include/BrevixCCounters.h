@@ -119,8 +119,9 @@ int __stdcall BrevixC_ReadCounterRate(uint8_t port, void* rates);
 // come yet (the same round). A round whose reads went unanswered counts too.
 uint32_t __stdcall BrevixC_ReadCounterPollRounds(void);
 // The port polls whose last read, the port's status register, the tester answered since the
-// library loaded (a round of both ports counts two). The count goes up on that reply alone, whether
-// or not the poll's earlier replies came. It stands still while no port is polled (poll selector
+// library loaded, after the replies to all of the poll's counter reads (a round of both ports
+// counts two): a tester that answers its status but not its long counter reads does not count. It
+// stands still while no port is polled (poll selector
 // 254), though the rounds go on; otherwise a host tells by it a tester that no longer answers (the
 // count stands still while the rounds go on) from an idle one.
 uint32_t __stdcall BrevixC_ReadCounterAnsweredPolls(void);

@@ -81,8 +81,10 @@ long long DaysFromYearOne(int year, int month, int day) {
 // poll round, about once a second, but a round may come late (the library or the machine busy, a
 // refresh tick that falls just before the round's count, a tester that stopped answering) and
 // nothing is sampled while the refresh pauses (Update off, a download, a connect): so a sample that
-// brings a new round holds the increase since the last one spread over the seconds between them,
-// and so do the samples in between, which saw no round. Until then nothing is known of their
+// brings a new round holds the increase since the last one divided by the seconds it covers, and so
+// do the samples in between, which saw no round. The poller runs a round a second: two rounds that
+// land inside one refresh second are two seconds of traffic, not one, whatever the wall clock says
+// between the samples; a round that came late (its reads waited) covers the wall seconds it took. Until then nothing is known of their
 // traffic: they hold no value (the line ends before them), never a 0 that a busy link did not
 // have. A new round that moved nothing is an idle second: 0, and the counting goes on from it.
 void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample, double time, uint32_t pollRound) {
@@ -119,7 +121,8 @@ void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample
         for (int s = 0; s < kLineSeries; ++s) put(s, sample, kNoValue);
         return;
     }
-    const double seconds = std::max(1.0, std::round(time - reference.time));
+    const double rounds = static_cast<double>(pollRound - reference.pollRound);
+    const double seconds = std::max(rounds, std::round(time - reference.time));
     for (int s = 0; s < kLineSeries; ++s) {
         const double perSecond = (totals[s] - reference.totals[s]) / seconds;
         for (int slot = std::max(reference.sample + 1, 0); slot <= sample; ++slot) put(s, slot, perSecond);

@@ -69,9 +69,15 @@ uint64_t RoundMbps(uint32_t bitsPerSecond) {
 uint64_t ShownLineRate(uint32_t word, uint32_t frameRateWord, double bytesPerFrame, uint64_t linkMbps) {
     constexpr double kWireBytesPerFrame = 20;
     constexpr uint32_t kLargestWord = 0xFFFFFFFFu;
+    constexpr double kTolerance = 0.10;
     const double fromFrames = static_cast<double>(frameRateWord) * (bytesPerFrame + kWireBytesPerFrame) * 8;
-    const uint64_t shown =
-        word != kLargestWord ? RoundMbps(word) : static_cast<uint64_t>(std::llround(fromFrames / 1000000.0));
+    // The word is believed while it agrees with the frames it counts. Saturated, wrapped past its
+    // 32 bits, or counting frame bits only (no preamble and gap), it does not: the frames' own bits
+    // stand in. Without a known frame size nothing checks it.
+    const bool known = bytesPerFrame > 0;
+    const bool believed = word != kLargestWord &&
+                          (!known || std::fabs(static_cast<double>(word) - fromFrames) <= kTolerance * fromFrames);
+    const uint64_t shown = believed ? RoundMbps(word) : static_cast<uint64_t>(std::llround(fromFrames / 1000000.0));
     return std::min(shown, linkMbps != 0 ? linkMbps : kFastestLinkMbps);
 }
 
@@ -108,6 +114,15 @@ void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCo
     for (const CounterSource& source : kCounterSources) record[source.row] = block.counter[source.counter];
     record[kSizeHeadingRow] = 0;
     record[kLayer2HeadingRow] = 0;
+}
+
+bool TotalsWentBack(const DisplayRecord& before, const DisplayRecord& now) {
+    for (int row = 0; row < kRowCount; ++row) {
+        const bool rate = row == kTxLineRateRow || row == kTxPacketRateRow || row == kRxLineRateRow ||
+                          row == kRxPacketRateRow;
+        if (ShowsCounter(row) && !rate && now[row] < before[row]) return true;
+    }
+    return false;
 }
 
 bool PollCounted(const BrevixC_PortCounters_T& rates) {

@@ -58,7 +58,10 @@ uint64_t RoundMbps(uint32_t bitsPerSecond);
 // The line rate a row shows, in whole Mbps. The port's rate word is 32 bits of bits a second, so
 // from 4.29 Gbit/s on (a 10G link) it stays at its largest value: there the rate is the frame-rate
 // word (frames a second, which a 10G line cannot saturate) times the bits each frame takes on the
-// wire (`bytesPerFrame` and 20 bytes of preamble and gap). Both words are the tester's own second;
+// wire (`bytesPerFrame` and 20 bytes of preamble and gap). The word is taken to count wire bits
+// (frame and 20 bytes); one more than 10 % away from the frame-rate word's bits (a word that wrapped,
+// or that counts frame bits only) is not believed either, and those bits are shown instead. Both
+// words are the tester's own second;
 // an increase of the counters may cover more (a poll after a connect, a download, a lost reply),
 // and is used only for the mean frame size. No rate is shown above the link's speed (`linkMbps`, or the fastest link of any
 // model when it is not known).
@@ -78,6 +81,10 @@ std::wstring GroupThousands(uint64_t value);
 // mean of the rate block's increases.
 void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
                        DisplayRecord& record, double rxFrameBytes = -1);
+
+// Whether any counter total of `now` is below the one of `before` (the rates aside): the tester's
+// counters started over, or were cleared.
+bool TotalsWentBack(const DisplayRecord& before, const DisplayRecord& now);
 
 // Whether a port's rate block says its last poll counted anything (an increase in any 64-bit
 // counter; the rate words and the status slot do not count).

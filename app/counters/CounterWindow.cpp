@@ -181,8 +181,14 @@ void CCounterWindow::CheckAnswers() {
     if (testerLost_ || countersStopped_) return;
     if (moved) {
         if (silent_ && !answersBack_ && ++answeringChecks_ >= kAnsweringChecks) {
-            // The rows stay as they were until Reconnect has sent the tester its settings again.
-            answersBack_ = true;
+            if (LibraryTotalsWentBack()) {
+                // The tester started over: the rows stay as they were until Reconnect has sent it
+                // its settings again.
+                answersBack_ = true;
+            } else {
+                // A silence that ended by itself: the counters ran on, the rows follow them again.
+                silent_ = false;
+            }
             ShowNote();
             if (host_ != nullptr) host_->ShowTesterAnswering(true);
         }
@@ -209,6 +215,17 @@ void CCounterWindow::CheckAnswers() {
     ShowRows();
     ShowNote();
     if (host_ != nullptr) host_->ShowTesterAnswering(false);
+}
+
+bool CCounterWindow::LibraryTotalsWentBack() const {
+    for (int p = 0; p < 2; ++p) {
+        BrevixC_PortCounters_T block{}, rates{};
+        BrevixC_ReadCounterStatistics(static_cast<uint8_t>(p), &block);
+        counters::DisplayRecord now{};
+        counters::FillDisplayRecord(block, rates, 0, now);
+        if (counters::TotalsWentBack(displayTable[p], now)) return true;
+    }
+    return false;
 }
 
 void CCounterWindow::OnDestroy() {
@@ -389,7 +406,12 @@ void CCounterWindow::ClearAll() {
     // last live counters, as the rows and the spreadsheet do.
     const bool cleared = IsDemoMode() ||
                          (CountersLive() && BrevixC_ClearCounterStatistics(static_cast<uint8_t>(port)) != 0);
-    if (!cleared) return;
+    if (!cleared) {
+        CString text;
+        text.LoadString(IDS_NOTHING_CLEARED);
+        if (theMainDialog != nullptr) theMainDialog->ShowBox(text, L"Message", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // The chart window's pickers hear of the reset and empty themselves.
     charts::ResetChartData();
     // Only the shown port's counters were cleared on the tester: the other port's record keeps its

@@ -58,8 +58,11 @@ public:
     // Connected (at start-up or by Reconnect): the tester's answers are watched from now on. When
     // the library's answered polls stand still for kSilentSeconds while its poll rounds go on (by
     // kSilentRounds or more), the tester no longer answers (its wire may stay up, so no loss is
-    // reported): the rows are not live, the rates read 0, and the main dialog hears of it. It hears
-    // again when answers come back over kAnsweringChecks checks, and once more if they stop again.
+    // reported): the rows are not live, the rates read 0, and the main dialog hears of it. When
+    // answers come back over kAnsweringChecks checks and no total of the library's copy went back
+    // (the tester ran on), the rows are live again by themselves; totals that went back say the
+    // tester started over, and only a Reconnect sets it up again. The main dialog hears of either,
+    // and once more if the answers stop again before that Reconnect.
     void WatchAnswers();
     // A reconnect is under way: its connect, not the watch, tells what the tester does; the next
     // WatchAnswers (or a loss) ends the pause.
@@ -70,6 +73,9 @@ public:
     static constexpr uint32_t kSilentRounds = 2;
     static constexpr int kAnsweringChecks = 2;
     bool TesterSilent() const { return silent_; }
+    // Whether the tester's counters reach the library: not while it is lost, does not answer or
+    // its pollers are stopped for good.
+    bool CountersLive() const { return !testerLost_ && !countersStopped_ && !silent_; }
     bool AnswersBack() const { return answersBack_; }
     // The note over the rows, in the current language: what keeps them from being live (a
     // download's hold on the refresh, the stopped counters), or empty and hidden when they are.
@@ -99,7 +105,7 @@ public:
     // Shows the port's rows (its numbers of the last refresh, its link and flow control), now.
     void ShowPort(int shownPort);
     // Clears the shown port's counters on the tester (nothing in demo mode), the chart data and the
-    // rows.
+    // rows; when the tester's counters cannot be reached, says that nothing was cleared.
     void ClearAll();
     // Asks where, then saves the rows and the About grid's rows to an .xls workbook.
     void SaveCounters();
@@ -132,11 +138,10 @@ private:
     void FollowRefresh(bool running);
     static void ReplaceImages(CToolBarCtrl& toolbar, CImageList& owner, UINT bitmapId);
 
-    // Whether the tester's counters reach the library: not while it is lost or its pollers are
-    // stopped for good.
-    bool CountersLive() const { return !testerLost_ && !countersStopped_ && !silent_; }
     // One look at the answered polls (timer kAnswerTimer).
     void CheckAnswers();
+    // Whether a total of the library's copy of either port is below what the rows last showed.
+    bool LibraryTotalsWentBack() const;
     // Both ports' records read no rate: the library's last rates move nothing.
     static void ZeroRates();
     CString NoteText() const;

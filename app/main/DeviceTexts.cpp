@@ -50,4 +50,6 @@ CString FieldText(const char* field, size_t size) {
     return text;
 }
 
+CString PcbVersionText(const CString& revision) { return revision.IsEmpty() ? CString() : L"v" + revision; }
+
 }  // namespace device_texts

@@ -24,5 +24,8 @@ CString MacText(const uint8_t mac[6]);
 CString ProductDateText(const CString& digits);
 // The text of a fixed-size character field that need not end in a terminator.
 CString FieldText(const char* field, size_t size);
+// The PCB version as "v" and the revision the tester gives; empty when it gives none (the models
+// without a USB unit keep it nowhere).
+CString PcbVersionText(const CString& revision);
 
 }  // namespace device_texts

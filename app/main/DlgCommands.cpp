@@ -125,12 +125,16 @@ void CVorel_TAP_Test3Dlg::OnReconnect() {
     // over the first.
     if (reconnecting_) return;
     reconnecting_ = true;
-    TryReconnect();
+    // A connect clears the tester's counters: the operator hears so before, and may keep them.
+    if (IsDemoMode() || ShowBox(ResourceText(IDS_RECONNECT_QUESTION), AfxGetAppName(), MB_YESNO | MB_ICONQUESTION) ==
+                            IDYES) {
+        if (!ending_) TryReconnect();
+    }
     reconnecting_ = false;
 }
 
 void CVorel_TAP_Test3Dlg::TryReconnect() {
-    connectionText.SetWindowText(L"Connecting");
+    connectionText.SetWindowText(ResourceText(IDS_CONNECTING));
     // The connect tells what the tester does: answers counted meanwhile change no status text.
     portCounterWindow.PauseAnswerWatch();
     pictureConnected.ShowWindow(SW_HIDE);
@@ -147,7 +151,7 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
         pictureConnected.ShowWindow(SW_HIDE);
         pictureConnecting.ShowWindow(SW_HIDE);
         pictureDisconnected.ShowWindow(SW_SHOW);
-        connectionText.SetWindowText(L"Disconnected");
+        connectionText.SetWindowText(ResourceText(IDS_DISCONNECTED));
         // A connect that fails has ended the connection it found (one offered while the counters
         // were stopped): the tester is lost now.
         if (!connectionLost_) {
@@ -177,12 +181,21 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     BrevixC_GetLinkStatus();
     connectionText.SetWindowText(ResourceText(IDS_CONNECTED));
     upgradePanel.SetDeviceReachable(true);
-    ShowBox(L"Connection has been re-established!", AfxGetAppName(), MB_OK);
+    ShowBox(ResourceText(IDS_RECONNECTED), AfxGetAppName(), MB_OK);
 }
 
 void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
     connectionText.SetWindowText(ConnectionStatusText());
     UpdateMediaPanels();
+    // Its counters ran on through the silence: the page is live again, and no Reconnect (which
+    // would clear them) is needed. The tester reports its link anew.
+    if (answering && !portCounterWindow.TesterSilent()) {
+        pictureConnected.ShowWindow(SW_SHOW);
+        pictureDisconnected.ShowWindow(SW_HIDE);
+        if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, FALSE);
+        BrevixC_GetLinkStatus();
+        return;
+    }
     // The connected picture comes back with the Reconnect that sets the tester up again.
     if (!answering) {
         pictureConnected.ShowWindow(SW_HIDE);
@@ -193,7 +206,7 @@ void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
 }
 
 CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
-    if (connectionLost_) return L"Disconnected";
+    if (connectionLost_) return ResourceText(IDS_DISCONNECTED);
     if (portCounterWindow.AnswersBack()) return ResourceText(IDS_RESPONDING_AGAIN);
     if (portCounterWindow.TesterSilent()) return ResourceText(IDS_NOT_RESPONDING);
     return ResourceText(IDS_CONNECTED);

@@ -101,7 +101,7 @@ void CVorel_TAP_Test3Dlg::OnSystemInformation(const HostMessage& message) {
     SetTreeText(kItemMac, L"MAC : " + identityTexts[kMac]);
     writeRow(3, identityTexts[kMac]);
 
-    identityTexts[kPcb] = L"v" + FieldText(BVX_PCB, sizeof BVX_PCB);
+    identityTexts[kPcb] = PcbVersionText(FieldText(BVX_PCB, sizeof BVX_PCB));
     writeRow(4, identityTexts[kPcb]);
     SetTreeText(kItemPcb, L"PCB " + version + L" : " + identityTexts[kPcb]);
 
@@ -200,7 +200,7 @@ void CVorel_TAP_Test3Dlg::ShowConnectionLost() {
         }
     }
     upgradePanel.SetDeviceReachable(false);
-    connectionText.SetWindowText(L"Disconnected");
+    connectionText.SetWindowText(ResourceText(IDS_DISCONNECTED));
     portCounterWindow.SetTesterLost(true);
     UpdateMediaPanels();
 }

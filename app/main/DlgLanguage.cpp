@@ -113,8 +113,7 @@ void CVorel_TAP_Test3Dlg::RetextAll() {
     toolbar.SetButtonText(0, ResourceText(IDS_RECONNECT));
     toolbar.SetButtonText(2, ResourceText(IDS_CLEAR_COUNTER));
     toolbar.SetButtonText(8, ResourceText(IDS_SAVE_COUNTER));
-    // A lost tester stays "Disconnected" in every language.
-    if (!connectionLost_) connectionText.SetWindowText(ConnectionStatusText());
+    connectionText.SetWindowText(ConnectionStatusText());
 
     // The title is the shown page's, in the new language; the page shows whole again.
     ShowPage(shownPage_);

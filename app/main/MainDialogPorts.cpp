@@ -44,6 +44,7 @@ BrevixC_PortConfig_T UnchangedRecord(uint32_t port) {
 
 void CVorel_TAP_Test3Dlg::ShowCounterPage(int port) {
     BrevixC_SYS_SetNICMode(static_cast<uint8_t>(port), 1);
+    nicModePorts_ |= static_cast<uint8_t>(1u << port);
     EnableTool(ID_PORT_A, port != 0);
     EnableTool(ID_PORT_B, port == 0);
     portCounterWindow.ShowPort(port);
@@ -56,6 +57,11 @@ void CVorel_TAP_Test3Dlg::OnPortA() { ShowCounterPage(0); }
 void CVorel_TAP_Test3Dlg::OnPortB() { ShowCounterPage(1); }
 
 void CVorel_TAP_Test3Dlg::OnClearCounter() {
+    // Nothing to ask while the counters cannot be cleared: the page says that nothing was.
+    if (!IsDemoMode() && !portCounterWindow.CountersLive()) {
+        portCounterWindow.ClearAll();
+        return;
+    }
     if (ShowBox(ResourceText(IDS_CLEAR_QUESTION), L"Message", MB_YESNO | MB_ICONQUESTION) == IDYES) {
         portCounterWindow.ClearAll();
     }
@@ -207,7 +213,10 @@ void CVorel_TAP_Test3Dlg::SendDefaultPortConfig() {
 
 void CVorel_TAP_Test3Dlg::SendPortSetUpAgain() {
     if (IsDemoMode()) return;
-    BrevixC_SYS_SetNICMode(static_cast<uint8_t>(portCounterWindow.port), 1);
+    // Every port the operator put into NIC mode (the start-up puts Port A there) is put back.
+    for (uint8_t port : {0, 1}) {
+        if (nicModePorts_ & (1u << port)) BrevixC_SYS_SetNICMode(port, 1);
+    }
     for (uint8_t port : {0, 1}) BrevixC_SetSFP(port, sentMedia_[port]);
     for (uint32_t port : {0u, 1u}) {
         BrevixC_PortConfig_T config = UnchangedRecord(port);

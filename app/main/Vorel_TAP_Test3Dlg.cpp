@@ -7,6 +7,8 @@
 #include "MessagePump.h"
 #include "res/resource.h"
 
+#include <framework/Seams.h>
+
 #include <optional>
 
 CVorel_TAP_Test3Dlg* theMainDialog = nullptr;
@@ -266,8 +268,10 @@ LRESULT CVorel_TAP_Test3Dlg::OnDeviceEvent(WPARAM, LPARAM) {
 }
 
 bool CVorel_TAP_Test3Dlg::WaitSecondsPumped(int seconds) {
-    const CTime start = CTime::GetCurrentTime();
-    while ((CTime::GetCurrentTime() - start).GetTotalSeconds() < seconds) {
+    // The tick count: a step of the calendar clock (back an hour, or set by the operator) neither
+    // stretches the wait nor ends it early.
+    const ULONGLONG start = framework::TickCount64();
+    while (framework::TickCount64() - start < static_cast<ULONGLONG>(seconds) * 1000u) {
         // A quit ends the wait: it is left for the loop that owns it.
         if (!hostio::PumpMessages()) return false;
         // Nothing to do until a message arrives or the next second may have come.

@@ -207,7 +207,7 @@ public:
     void OnReconnect();
     void StartMediaDetection();
     void SendDefaultPortConfig();
-    // After a Reconnect: the shown port's NIC mode, each port's media and configuration as the
+    // After a Reconnect: the NIC mode of every port put into it, each port's media and configuration as the
     // start-up or the last Apply sent them (a tester that came back may have forgotten them).
     void SendPortSetUpAgain();
     // Windows XP: the USB adapter's identity read, and written when it lacks the tester's ids, with
@@ -380,6 +380,9 @@ private:
     bool connectionLost_ = false;
     // Each port's media choice as last sent (the start-up's detection sends "Auto").
     uint8_t sentMedia_[2] = {0, 0};
+    // The ports in NIC mode, one bit a port: the start-up puts Port A there, the Port A and Port B
+    // pages their own port.
+    uint8_t nicModePorts_ = 1;
     // A Reconnect is waiting or connecting: a second click meanwhile starts nothing.
     bool reconnecting_ = false;
     // The toolbar's buttons as the program last asked for them (EnableTool), by command; held

@@ -151,6 +151,14 @@
 #define IDS_RESPONDING_AGAIN 1578
 // A capture whose upload was cut short: the frames that came and those the tester held (grouped).
 #define IDS_CAPTURE_UPLOAD_CUT 1580
+// The connection text while a Reconnect connects and once the tester is lost, and Reconnect's box.
+#define IDS_CONNECTING 1581
+#define IDS_DISCONNECTED 1582
+#define IDS_RECONNECTED 1583
+// The question before a Reconnect (a connect clears the tester's counters), and what Clear Counter
+// says when the tester's counters cannot be reached.
+#define IDS_RECONNECT_QUESTION 1584
+#define IDS_NOTHING_CLEARED 1585
 
 // The Windows 7 flash library's progress message.
 #define WM_FPGA_PROGRESS 0x52C

@@ -32,7 +32,13 @@ std::vector<int> Ports(const std::string& word) {
 }
 
 const char kHelp[] =
-    "ok: commands: lose | return | link a|b|both up|down | burst a|b|both | fail silent|verify|none | status | help";
+    "ok: commands: lose | return | hold | release | short only|all | link a|b|both up|down | burst a|b|both | "
+    "fail silent|verify|none | status | help";
+
+// The longest reply a path that drops long frames lets through: a general read of one register
+// (header, command, count and one address-value pair, padded to the minimum frame) passes, the
+// counter blocks' replies (hundreds of bytes) do not.
+constexpr size_t kShortReplyBytes = 64;
 
 }  // namespace
 
@@ -67,6 +73,12 @@ bool TesterControl::Return() {
 bool TesterControl::Lost() const {
     std::lock_guard<std::mutex> guard(lock_);
     return lost_;
+}
+
+void TesterControl::Hold(bool held) { tester_.Device().SetSilent(held); }
+
+void TesterControl::PassShortRepliesOnly(bool shortOnly) {
+    tester_.Device().SetLongestReply(shortOnly ? kShortReplyBytes : 0);
 }
 
 void TesterControl::SetLink(int port, bool up) {
@@ -106,6 +118,14 @@ std::string TesterControl::Execute(const std::string& line) {
     }
     if (words.size() == 1 && verb == "return") {
         return Return() ? "ok: tester back" : "error: tester answers, but the host's side of the wire stayed down";
+    }
+    if (words.size() == 1 && (verb == "hold" || verb == "release")) {
+        Hold(verb == "hold");
+        return verb == "hold" ? "ok: tester holds its replies" : "ok: tester answers again";
+    }
+    if (words.size() == 2 && verb == "short" && (words[1] == "only" || words[1] == "all")) {
+        PassShortRepliesOnly(words[1] == "only");
+        return words[1] == "only" ? "ok: long replies are lost" : "ok: every reply goes through";
     }
     if (words.size() == 3 && verb == "link" && !Ports(words[1]).empty() && (words[2] == "up" || words[2] == "down")) {
         for (int port : Ports(words[1])) SetLink(port, words[2] == "up");

@@ -52,6 +52,10 @@ public:
     void SetSilent(bool silent) { silent_ = silent; }
     void DropReplies(int count) { dropReplies_ = count; }
     void SetReplyDelay(std::chrono::milliseconds delay) { replyDelay_ = delay; }
+    // LongestReply: replies longer than this many bytes are lost on the way, as on a path that
+    // drops long frames and passes short ones (the counter reads' replies, not the status read's);
+    // 0 lets every length through.
+    void SetLongestReply(size_t bytes) { longestReply_ = bytes; }
     // Vanished: the tester is gone from the wire until it is told to come back. It sends nothing
     // at all (no reply, no probe answer, no notice; held-back replies are discarded) and takes
     // nothing in: frames reach neither the frame handlers nor the register file, and are only
@@ -87,6 +91,7 @@ private:
     std::atomic<bool> silent_{false};
     std::atomic<bool> vanished_{false};  // changed under sendLock_, so no send straddles a change
     std::atomic<int> dropReplies_{0};
+    std::atomic<size_t> longestReply_{0};
     std::atomic<std::chrono::milliseconds> replyDelay_{std::chrono::milliseconds(0)};
 
     // Frame log and handlers: guarded by logLock_; written by the receive thread, read by tests.

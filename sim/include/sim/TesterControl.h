@@ -4,6 +4,11 @@
 //   lose                      the tester falls silent and its cable is pulled: the host's side of
 //                             the wire goes down, as when the tester is unplugged
 //   return                    the cable is back and the tester answers again
+//   hold                      the tester stops answering while its cable stays in, as when its
+//                             receive path is busy: commands are taken and go unanswered
+//   release                   it answers again, its counters as they ran on meanwhile
+//   short only|all            replies longer than a status read's are lost on the way (a path
+//                             that drops long frames), or every reply goes through again
 //   link a|b|both up|down     a port's link
 //   burst a|b|both            a few seconds of errored frames of every kind the model counts
 //   fail silent|verify|none   downloads fail: the USB unit falls silent, or the first flash page
@@ -31,6 +36,8 @@ public:
     bool Lose();
     bool Return();
     bool Lost() const;
+    void Hold(bool held);
+    void PassShortRepliesOnly(bool shortOnly);
     void SetLink(int port, bool up);
     // False without demonstration traffic: nothing sends the errored frames.
     bool StartErrorBurst(int port);

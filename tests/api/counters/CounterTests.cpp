@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace std::chrono_literals;
 using bench::Rates;
@@ -153,23 +155,32 @@ TEST_P(SystemIdWriteTest, AHostsWriteOfTheSystemIdRegisterKeepsTheMachineAndItsM
 
 INSTANTIATE_TEST_SUITE_P(GeneralAndSequential, SystemIdWriteTest, testing::Bool());
 
-// The answered polls move while the tester answers, and stand still while it is silent though the
-// poller's rounds go on.
+// The answered polls move while the tester answers, and stand still though the poller's rounds go
+// on while it is silent, and while only its short replies come through (a path that drops long
+// frames): the status read is answered, the counter reads are not.
 TEST_F(CounterTest, AnsweredPollsStandStillWhileTheTesterIsSilent) {
-    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
-    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() - answered >= 2; }));
-    The().tester->SetSilent(true);
-    // A round begun before the silence may still be answered: from the next whole one on, none is.
-    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
-    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
-    const uint32_t silent = BrevixC_ReadCounterAnsweredPolls();
-    const uint32_t later = BrevixC_ReadCounterPollRounds();
-    const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
-    const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
-    The().tester->SetSilent(false);
-    ASSERT_TRUE(twoMore);
-    EXPECT_EQ(silent, afterwards);
-    EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != afterwards; }));
+    sim::Tester& tester = *The().tester;
+    const std::pair<const char*, std::function<void(bool)>> faults[] = {
+        {"silent", [&](bool on) { tester.SetSilent(on); }},
+        {"short replies only", [&](bool on) { tester.SetLongestReply(on ? 64 : 0); }},
+    };
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
+        ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() - answered >= 2; }));
+        fault(true);
+        // A round begun before the fault may still be answered: from the next whole one on, none is.
+        const uint32_t rounds = BrevixC_ReadCounterPollRounds();
+        ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
+        const uint32_t silent = BrevixC_ReadCounterAnsweredPolls();
+        const uint32_t later = BrevixC_ReadCounterPollRounds();
+        const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
+        const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+        fault(false);
+        ASSERT_TRUE(twoMore);
+        EXPECT_EQ(silent, afterwards);
+        EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != afterwards; }));
+    }
 }
 
 TEST_F(CounterTest, ClearWithoutAPortWritesTheTestersClearSwitchAndLeavesTheBlocks) {

@@ -96,17 +96,22 @@ TEST_F(ChartDataTest, LineSeriesHoldEachSecondsIncrease) {
     EXPECT_EQ(300, rxPacketsA[3]);
 }
 
-TEST_F(ChartDataTest, ASampleAfterAPauseSpreadsTheIncreaseOverTheSecondsItCovers) {
-    Add(1000, 5000, 100.0);
-    Add(1300, 5100, 101.02);
+// A round a second: the increase a sample brings is divided by the rounds it covers, or by the
+// seconds when fewer rounds came.
+TEST_F(ChartDataTest, ASampleDividesTheIncreaseByThePollRoundsItCovers) {
+    Add(1000, 5000, 100.0, 1);
+    Add(1300, 5100, 101.02, 2);
     // Five minutes without a sample (Update off, a download), the counters counting on.
-    Add(91300, 35100, 401.01);
-    Add(91600, 35200, 401.98);
+    Add(91300, 35100, 401.01, 302);
+    // Two rounds within one refresh second (a late round, then one on time), then two seconds that
+    // one late round covers.
+    Add(91900, 35300, 401.98, 304);
+    Add(91900, 35300, 402.99, 304);
+    Add(92500, 35500, 404.02, 305);
     const double* rxPacketsA = chartData.lineHistory[0];
-    EXPECT_EQ(300, rxPacketsA[1]);
-    EXPECT_EQ(300, rxPacketsA[2]);
-    EXPECT_EQ(300, rxPacketsA[3]);
+    for (int sample = 1; sample <= 5; ++sample) EXPECT_EQ(300, rxPacketsA[sample]) << sample;
     EXPECT_EQ(100, chartData.lineHistory[kLineSeries][2]);  // Rx Packet of port B
+    EXPECT_EQ(100, chartData.lineHistory[kLineSeries][3]);
 }
 
 TEST_F(ChartDataTest, SamplesThatSawNoNewPollShareTheIncreaseTheNextOneBrings) {

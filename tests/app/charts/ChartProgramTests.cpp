@@ -14,7 +14,10 @@
 #include <support/gui/Windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace appbench;
@@ -104,15 +107,34 @@ bool DragByCaption(HWND window, int grab, POINT to) {
     const int captionY = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) / 2;
     const POINT from{place.left + grab, place.top + captionY};
     const POINT target{to.x + grab, to.y + captionY};
+    // The press starts the window's move loop on this thread, which then runs nothing else until
+    // the loop sees the button go up: a move or release that reaches the queue before the loop
+    // has taken the pointer can be missed, and the loop then waits for ever. So the pointer moves
+    // and lets go from a helper only once the loop runs (this thread is in move-size mode).
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> released{false};
     RealMouseTo(from);
-    RealButton(false);
-    for (int step = 1; step <= 8; ++step)
-        RealMouseTo(POINT{from.x + (target.x - from.x) * step / 8, from.y + (target.y - from.y) * step / 8});
-    RealButton(true);
-    return support::gui::PumpUntil([&] {
+    std::thread hand([&] {
+        RealButton(false);
+        const auto giveUp = std::chrono::steady_clock::now() + support::kPatience;
+        GUITHREADINFO info{sizeof info};
+        while (std::chrono::steady_clock::now() < giveUp &&
+               !(::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0)) {
+            ::Sleep(10);
+        }
+        for (int step = 1; step <= 8; ++step) {
+            RealMouseTo(POINT{from.x + (target.x - from.x) * step / 8, from.y + (target.y - from.y) * step / 8});
+            ::Sleep(10);
+        }
+        RealButton(true);
+        released = true;
+    });
+    const bool placed = support::gui::PumpUntil([&] {
         ::GetWindowRect(window, &place);
-        return std::abs(place.left - to.x) <= 1 && std::abs(place.top - to.y) <= 1;
+        return released && std::abs(place.left - to.x) <= 1 && std::abs(place.top - to.y) <= 1;
     }, kPatienceMs);
+    hand.join();
+    return placed;
 }
 
 // The operator moves the chart window to the screen's right edge, below the main window's caption,

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,26 @@ bool IsRateRow(int row) {
     return row == counters::kTxLineRateRow || row == counters::kTxPacketRateRow || row == counters::kRxLineRateRow ||
            row == counters::kRxPacketRateRow;
 }
+
+// A row's number without its thousands separators.
+uint64_t Number(const std::wstring& grouped) {
+    std::wstring digits;
+    for (wchar_t c : grouped) {
+        if (c != L',') digits += c;
+    }
+    return digits.empty() ? 0 : std::stoull(digits);
+}
+
+size_t CountStartingWith(const BoxAnswers& boxes, const std::wstring& start) {
+    size_t count = 0;
+    for (const ShownBox& box : boxes.Boxes()) count += box.text.rfind(start, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+const std::wstring kClearQuestion = L"All statistics will be lost!";
+// 500-byte frames at about 416 Mbit/s: within every model's link.
+constexpr double kSteadyFrames = 100000;
+constexpr uint32_t kSteadyFrameBytes = 500;
 
 class CounterFollowTest : public CounterWindowBench {};
 
@@ -145,16 +167,20 @@ std::wstring ShownNote(CVorel_TAP_Test3Dlg& dialog) {
     return support::gui::WindowText(note);
 }
 
-// Whether a command frame of the tester's journal is a general write naming the register.
-bool WritesRegister(const sim::Bytes& frame, uint32_t address) {
-    if (frame.size() < 24 || frame[14] != 0) return false;
+// The value a command frame of the tester's journal writes to the register in a general write;
+// none when it writes none there.
+std::optional<uint32_t> WrittenValue(const sim::Bytes& frame, uint32_t address) {
+    if (frame.size() < 24 || frame[14] != 0) return std::nullopt;
+    const auto word = [&](size_t at) {
+        return uint32_t(frame[at]) << 24 | uint32_t(frame[at + 1]) << 16 | uint32_t(frame[at + 2]) << 8 | frame[at + 3];
+    };
     for (size_t at = 16; at + 8 <= frame.size() && at < 16 + 8 * size_t(frame[15]); at += 8) {
-        const uint32_t word = uint32_t(frame[at]) << 24 | uint32_t(frame[at + 1]) << 16 | uint32_t(frame[at + 2]) << 8 |
-                              frame[at + 3];
-        if (word == address) return true;
+        if (word(at) == address) return word(at + 4);
     }
-    return false;
+    return std::nullopt;
 }
+
+bool WritesRegister(const sim::Bytes& frame, uint32_t address) { return WrittenValue(frame, address).has_value(); }
 
 // A tester that stops answering while its wire stays up (the simulator's process ended): no loss
 // is reported, yet within seconds the page and the status say so in either language, the rates
@@ -166,6 +192,8 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     const xlstest::WorkFile file = xlstest::MakeWorkFile("not-answering.xls");
     std::vector<sim::LoggedFrame> journal;
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        // The operator puts Port B into NIC mode, then comes back to Port A.
+        ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
         ASSERT_TRUE(PumpUntil([&] {
             return Row(dialog, counters::kLinkRow) == L"Link Up" && Row(dialog, counters::kRxPacketRateRow) != L"0";
@@ -178,8 +206,8 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         demo_.reset();
         tester_.reset();
         const std::wstring silentNote =
-            L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
-            L"back, press Reconnect.";
+            L"The tester does not answer: nothing shown here is live. Check its power and cable; once it "
+            L"answers again, the rows go on by themselves.";
         ASSERT_TRUE(PumpUntil([&] { return ShownNote(dialog) == silentNote; }, kPatience)) << ShownNote(dialog);
         // The chart's Rx Packet line knows nothing of the silent seconds: none of them reads 0
         // frames a second, as if the busy link had gone idle.
@@ -209,17 +237,21 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         EXPECT_EQ(L"Not responding", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-not-answering");
 
-        // The simulator starts again; the program sees its answers and offers Reconnect.
+        // The simulator starts again, its counters from 0; the program sees its answers and offers
+        // Reconnect, which it says will clear the counters, in the operator's language.
         StartBusyTester(4);
         ASSERT_TRUE(PumpUntil([&] {
             return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()) == L"Responding again";
         }, kPatience));
-        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again: press Reconnect")) << ShownNote(dialog);
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again, but its counters started over"))
+            << ShownNote(dialog);
+        ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
         tester_->Device().ClearLog();
         ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
-        ASSERT_TRUE(
-            PumpUntil([&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatience));
-        EXPECT_EQ(L"Connected", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"再接続しました!") == 1; }, kPatience));
+        EXPECT_EQ(1u, CountStartingWith(boxes, L"再接続すると、装置の両ポートのカウンタ"));
+        EXPECT_EQ(L"接続済み", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()));
+        ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
         EXPECT_EQ(L"", ShownNote(dialog));
         // The counters move again: two refreshes that read more than the one before.
         std::wstring last = Row(dialog, counters::kRxPacketRow);
@@ -230,14 +262,31 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
             last = now;
             return moves >= 2;
         }, kPatience)) << testing::PrintToString(last);
-        journal = tester_->Device().Commands();
+        // The media detection runs on a thread of the library's: its last write ends it.
+        const auto mediaSent = [&] {
+            journal = tester_->Device().Commands();
+            const auto writes = [&](uint32_t address) {
+                return std::any_of(journal.begin(), journal.end(),
+                                   [&](const sim::LoggedFrame& frame) { return WritesRegister(frame.bytes, address); });
+            };
+            return writes(0x400000E8) && writes(0x400000EC);
+        };
+        EXPECT_TRUE(PumpUntil(mediaSent, kPatience));
     });
-    bool portA = false, portB = false;
+    bool portA = false, portB = false, nicA = false, nicB = false, mediaA = false, mediaB = false;
     for (const sim::LoggedFrame& frame : journal) {
         portA = portA || WritesRegister(frame.bytes, 0x41000030);
         portB = portB || WritesRegister(frame.bytes, 0x43000030);
+        // NIC mode: bit 0 of the port's capture control word.
+        nicA = nicA || (WrittenValue(frame.bytes, 0x41000000).value_or(0) & 1) != 0;
+        nicB = nicB || (WrittenValue(frame.bytes, 0x43000000).value_or(0) & 1) != 0;
+        // The media choice: each port's SFP enable word.
+        mediaA = mediaA || WritesRegister(frame.bytes, 0x400000E8);
+        mediaB = mediaB || WritesRegister(frame.bytes, 0x400000EC);
     }
     EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
+    EXPECT_TRUE(nicA && nicB) << "both ports the operator had in NIC mode are in it again";
+    EXPECT_TRUE(mediaA && mediaB) << "both ports' media went to the tester again";
     // The sheet saved meanwhile presents no rate as current.
     const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
     ASSERT_TRUE(book.error.empty()) << testing::PrintToString(book.error);
@@ -249,14 +298,111 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     }
 }
 
+// The tester holds its replies for six seconds while its wire stays up (a busy receive path), then
+// answers again: the page says it does not answer and Clear Counter that it cleared nothing; once
+// the answers are back the rows run on by themselves from where they stood (Rx Packet never goes
+// back), the status reads "Connected" and no Reconnect is needed. A tester whose long counter
+// replies are lost while its status replies come does not answer either. Through it all each second
+// of the chart's Rx Packet line agrees with the page's Rx Packet Rate of that second, and so does
+// the sheet saved after the silence.
+TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
+    // A steady load arriving at Port A: each second's count is the one before's.
+    StartTester(4);
+    tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
+    BoxAnswers boxes;
+    const xlstest::WorkFile file = xlstest::MakeWorkFile("silence-ended.xls");
+    // The page's Rx Packet Rate when each chart sample was new, and Rx Packet as it went.
+    std::map<int, uint64_t> pageRates;
+    uint64_t mostRxPackets = 0;
+    bool wentBack = false;
+    int savedSample = -1;
+    int comparedFrom = 0;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        const auto watching = [&](const std::function<bool()>& done) {
+            return [&, done] {
+                const uint64_t rxPackets = Number(Row(dialog, counters::kRxPacketRow));
+                wentBack = wentBack || rxPackets < mostRxPackets;
+                mostRxPackets = std::max(mostRxPackets, rxPackets);
+                if (charts::chartData.samples > 0) {
+                    pageRates.emplace(charts::chartData.samples - 1, Number(Row(dialog, counters::kRxPacketRateRow)));
+                }
+                return done();
+            };
+        };
+        const auto samplesOn = [&](int count) {
+            const int from = charts::chartData.samples;
+            return PumpUntil(watching([&] { return charts::chartData.samples >= from + count; }), kPatience);
+        };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil(watching([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }), kPatience));
+        // The traffic settles after the start (the partners' light load quietened).
+        ASSERT_TRUE(samplesOn(2));
+        comparedFrom = charts::chartData.samples;
+        ASSERT_TRUE(samplesOn(3));
+
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        const DWORD heldAt = ::GetTickCount();
+        ASSERT_TRUE(PumpUntil(watching([&] { return status() == L"Not responding"; }), kPatience)) << status();
+        const std::wstring frozen = Row(dialog, counters::kRxPacketRow);
+        ClickTool(dialog.GetSafeHwnd(), ID_CLEAR_COUNTER);
+        ASSERT_TRUE(PumpUntil(watching([&] { return CountStartingWith(boxes, L"Nothing was cleared") == 1; }),
+                              kPatience));
+        EXPECT_EQ(0u, CountStartingWith(boxes, kClearQuestion));
+        EXPECT_EQ(frozen, Row(dialog, counters::kRxPacketRow));
+        PumpUntil(watching([&] { return ::GetTickCount() - heldAt >= 6000; }), kPatience);
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+
+        ASSERT_TRUE(PumpUntil(watching([&] { return status() == L"Connected"; }), kPatience)) << status();
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        EXPECT_TRUE(PumpUntil(watching([&] {
+            return Number(Row(dialog, counters::kRxPacketRow)) > Number(frozen) &&
+                   Row(dialog, counters::kRxPacketRateRow) != L"0" && Row(dialog, counters::kLinkRow) == L"Link Up";
+        }), kPatience)) << Row(dialog, counters::kRxPacketRow) << " after " << frozen;
+        ASSERT_TRUE(samplesOn(2));
+        {
+            support::gui::FileDialogAnswer answer(file.windowsPath);
+            savedSample = charts::chartData.samples - 1;
+            ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_SAVE);
+            ASSERT_TRUE(PumpUntil(watching([&] { return boxes.CountWithText(L"Save completed !") == 1; }), kPatience));
+        }
+
+        ASSERT_EQ(0u, Control().Execute("short only").find("ok"));
+        EXPECT_TRUE(PumpUntil(watching([&] { return status() == L"Not responding"; }), kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("short all").find("ok"));
+        EXPECT_TRUE(PumpUntil(watching([&] { return status() == L"Connected"; }), kPatience)) << status();
+        ASSERT_TRUE(samplesOn(4));
+        EXPECT_EQ(0u, boxes.CountWithText(L"Connection has been re-established!"));
+    });
+    EXPECT_FALSE(wentBack) << "Rx Packet went back";
+    const double* rxPackets = charts::chartData.lineHistory[0];
+    int compared = 0;
+    for (const auto& [sample, pageRate] : pageRates) {
+        if (sample < comparedFrom || pageRate == 0 || rxPackets[sample] >= 1e300) continue;
+        ++compared;
+        EXPECT_NEAR(double(pageRate), rxPackets[sample], 0.1 * double(pageRate)) << "sample " << sample;
+    }
+    EXPECT_LE(6, compared);
+    const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
+    ASSERT_TRUE(book.error.empty()) << testing::PrintToString(book.error);
+    ASSERT_FALSE(book.sheets.empty());
+    const auto cell = book.sheets[0].texts.find({counters::kRxPacketRateRow, 1});
+    ASSERT_NE(book.sheets[0].texts.end(), cell);
+    ASSERT_GE(savedSample, 0);
+    ASSERT_LT(rxPackets[savedSample], 1e300);
+    EXPECT_NEAR(rxPackets[savedSample], double(Number(cell->second)), 0.1 * rxPackets[savedSample]);
+}
+
 // A tester that answers for a few seconds, then stops again before Reconnect: the page and the
 // status say again that it does not answer.
 TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnswering) {
     StartBusyTester(4);
     BoxAnswers boxes;
     const std::wstring silentNote =
-        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it is "
-        L"back, press Reconnect.";
+        L"The tester does not answer: nothing shown here is live. Check its power and cable; once it "
+        L"answers again, the rows go on by themselves.";
     const auto endSimulator = [&] {
         control_.reset();
         demo_->Stop();
@@ -281,22 +427,26 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
 }
 
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
-// the lost seconds are a gap, and no second holds more frames than the link carries.
+// the lost seconds are a gap, and each second counted agrees with the page's Rx Packet Rate of that
+// second.
 class ChartReconnectTest : public CounterWindowBench, public testing::WithParamInterface<int> {};
 
-TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndNoSpike) {
-    StartBusyTester(GetParam());
+TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndAgreeWithThePage) {
+    StartTester(GetParam());
+    tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
     BoxAnswers boxes;
-    sim::TesterControl control(*tester_, demo_.get(), support::TestNetwork().hostInterface);
-    // The most frames a second Port A received at any moment of the test, as the tester counts them.
-    uint64_t mostPerSecond = 0;
-    const auto watching = [&](const std::function<bool()>& done) {
-        return [&, done] {
-            mostPerSecond = std::max(mostPerSecond, tester_->Counters().Get(0, sim::CounterBanks::kRxPacketRate));
-            return done();
-        };
-    };
+    sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
+    // The page's Rx Packet Rate when each chart sample was new.
+    std::map<int, uint64_t> pageRates;
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto watching = [&](const std::function<bool()>& done) {
+            return [&, done] {
+                if (charts::chartData.samples > 0) {
+                    pageRates.emplace(charts::chartData.samples - 1, Number(Row(dialog, counters::kRxPacketRateRow)));
+                }
+                return done();
+            };
+        };
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
         ASSERT_TRUE(PumpUntil(watching([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }), kPatience));
         const int counting = charts::chartData.samples;  // three seconds' samples of the tester's rate
@@ -313,19 +463,18 @@ TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndNoSpike) {
             watching([&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }), kPatience));
         const int back = charts::chartData.samples;
         ASSERT_TRUE(PumpUntil(watching([&] { return charts::chartData.samples >= back + 8; }), kPatience));
-        ASSERT_GT(mostPerSecond, 0u);
-        // A second spread over late polls holds their mean: none holds more than the most the tester
-        // counted in a second (twice that, for a poll that came a little late).
-        const double most = 2.0 * static_cast<double>(mostPerSecond);
         const double* rxPackets = charts::chartData.lineHistory[0];
         int gaps = 0, counted = 0;
-        for (int sample = lostAt; sample < charts::chartData.samples; ++sample) {
+        for (int sample = lostAt; sample < charts::chartData.samples - 1; ++sample) {
             if (rxPackets[sample] >= 1e300) {
                 ++gaps;
                 continue;
             }
             ++counted;
-            EXPECT_LE(rxPackets[sample], most) << "sample " << sample << " of " << charts::chartData.samples;
+            const auto page = pageRates.find(sample);
+            ASSERT_NE(pageRates.end(), page) << "sample " << sample;
+            EXPECT_NEAR(double(page->second), rxPackets[sample], 0.1 * double(page->second))
+                << "sample " << sample << " of " << charts::chartData.samples;
         }
         EXPECT_LE(4, gaps) << "the lost seconds";
         EXPECT_LE(4, counted) << "the line counts again after the reconnect";

@@ -138,27 +138,29 @@ TEST_F(CounterRateTest, FullLineOnA10GLinkReadsTenThousandMbpsOnThePageTheSheetA
             [&] { return AboutFullLine(ShownNumber(dialog.portCounterWindow.RowValue(counters::kTxLineRateRow).GetString())); },
             kPatience);
         EXPECT_TRUE(full) << testing::PrintToString(Row(dialog, counters::kTxLineRateRow));
+        // 14,880,952 frames of 84 wire bytes a second: 9,999.99 Mbit/s.
+        EXPECT_EQ(L"10,000", Row(dialog, counters::kTxLineRateRow));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-10g-full-line");
         sheet = SaveAndRead(dialog, "full-line.xls");
 
-        // The chart's Tx lines (its last sample that holds a poll): their bytes and frames make the
-        // same line rate.
-        double bytes = 0, frames = 0;
-        const auto chartFull = [&] {
-            for (int sample = charts::chartData.samples - 1; sample >= 0; --sample) {
-                bytes = charts::chartData.lineHistory[3][sample];
-                frames = charts::chartData.lineHistory[1][sample];
-                if (bytes > 0 && bytes < charts::kNoValue) return AboutFullLine(std::llround((bytes + 20 * frames) * 8 / 1e6));
-            }
-            return false;
-        };
-        EXPECT_TRUE(PumpUntil(chartFull, kPatience)) << bytes << " " << frames;
+        // The chart's Tx lines over the next seconds, which nothing caps at the link's speed: each
+        // second counted, its bytes and frames make the same line rate.
+        const int from = charts::chartData.samples;
+        ASSERT_TRUE(PumpUntil([&] { return charts::chartData.samples >= from + 5; }, kPatience));
+        int counted = 0;
+        for (int sample = from; sample < charts::chartData.samples - 1; ++sample) {
+            const double bytes = charts::chartData.lineHistory[3][sample];
+            const double frames = charts::chartData.lineHistory[1][sample];
+            if (bytes >= charts::kNoValue) continue;
+            ++counted;
+            EXPECT_NEAR(10000, (bytes + 20 * frames) * 8 / 1e6, 1000) << "sample " << sample;
+        }
+        EXPECT_LE(3, counted);
         BrevixC_StopTxPkt(0);
     });
     ASSERT_EQ(counters::kRowCount, sheet.rows);
     EXPECT_EQ(L"Tx Line Rate (Mbps) ", SheetCell(sheet, counters::kTxLineRateRow, 0));
-    EXPECT_TRUE(AboutFullLine(ShownNumber(SheetCell(sheet, counters::kTxLineRateRow, 1))))
-        << testing::PrintToString(SheetCell(sheet, counters::kTxLineRateRow, 1));
+    EXPECT_EQ(L"10,000", SheetCell(sheet, counters::kTxLineRateRow, 1));
 }
 
 // Machine id 3 on its 10G link, 8 Gbit/s arriving at Port A (past the rate word's 4.29 Gbit/s):
@@ -245,16 +247,18 @@ TEST_F(CounterRateTest, ALostCounterReplyAt3GbitsOnA10GLinkReadsTheTestersSecond
     for (const Reading& reading : readings) EXPECT_NEAR(3000, reading.rxLineRate, 300);
 }
 
+// At 8 Gbit/s the row is the frame-rate word times the mean frame's wire bits: within a hundredth
+// of the line rate, which a mean taken from increases of different seconds misses.
 TEST_F(CounterRateTest, ALostReplyOfRxBytesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
     const std::vector<Reading> readings = ReadThroughALostReply(true, 8e9, 3);
     ASSERT_EQ(5u, readings.size());
-    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
+    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 80);
 }
 
 TEST_F(CounterRateTest, ALostReplyOfRxFramesAt8GbitsOnA10GLinkReadsTheTestersSecond) {
     const std::vector<Reading> readings = ReadThroughALostReply(false, 8e9, 3);
     ASSERT_EQ(5u, readings.size());
-    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 800);
+    for (const Reading& reading : readings) EXPECT_NEAR(8000, reading.rxLineRate, 80);
 }
 
 TEST_F(CounterRateTest, WithUpdateOffTheSwitchedPortShowsAndSavesItsOwnNumbers) {

@@ -31,9 +31,12 @@ TEST(ShownLineRateTest, TheWordHoldsUntilItCannotThenTheFrameRateTells) {
     EXPECT_EQ(10000u, ShownLineRate(0xFFFFFFFFu, 14880952, 64, 10000));
     // 1000-byte frames at 6 Gbit/s: the word saturated.
     EXPECT_EQ(6000u, ShownLineRate(0xFFFFFFFFu, 6000000000ull / ((1000 + 20) * 8), 1000, 10000));
-    // A word below its largest value is the rate, whatever a mean frame size from increases of
-    // different seconds (one of two replies lost) would make of the frame rate.
-    EXPECT_EQ(3000u, ShownLineRate(3000000000u, 367647, 2000, 10000));
+    // 64-byte frames at 1 Gbit/s (1,488,095 a second on the wire): a word within a tenth of their
+    // wire bits is believed, one that counts their frame bits only (762 Mbit/s) is not.
+    EXPECT_EQ(1050u, ShownLineRate(1050000000u, 1488095, 64, 10000));
+    EXPECT_EQ(1000u, ShownLineRate(761904640u, 1488095, 64, 10000));
+    // 1000-byte frames at 6 Gbit/s, the word wrapped past its 32 bits rather than saturated.
+    EXPECT_EQ(6000u, ShownLineRate(static_cast<uint32_t>(6000000000ull - 0x100000000ull), 735294, 1000, 10000));
     // A saturated word over a quiet second: nothing moved.
     EXPECT_EQ(0u, ShownLineRate(0xFFFFFFFFu, 0, 0, 10000));
     // Never above the link's speed, nor above the fastest link when the link is not known.

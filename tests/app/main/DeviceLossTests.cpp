@@ -226,11 +226,12 @@ TEST_F(DeviceLossTest, SecondReconnectClickDuringTheWaitStartsNoSecondConnect) {
     });
 }
 
-// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's wait, the calendar clock held
-// until the quit has ended the dialog, then moved on so that the wait ends.
+// A quit typed on the real keyboard (Alt+F4) from inside Reconnect's three-second wait, the tick
+// count held until the quit has ended the dialog (so the wait surely runs when the keys come,
+// however slow the machine), then let run so that the wait ends.
 struct QuitDuringTheWait {
     CVorel_TAP_Test3Dlg* dialog = nullptr;
-    support::gui::FakeClock* clock = nullptr;
+    support::gui::FakeTicks* ticks = nullptr;
     sim::Tester* device = nullptr;
     DWORD typedAt = 0;
     bool typed = false;
@@ -261,7 +262,7 @@ void CALLBACK QuitThenEndTheWait(HWND, UINT, UINT_PTR timer, DWORD) {
     ::KillTimer(nullptr, timer);
     quit.quitBeforeTheWaitEnded = ended;
     quit.commandsAtTheEnd = quit.device->Commands().size();
-    quit.clock->Advance(5);
+    quit.ticks->Release();
 }
 
 TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
@@ -275,9 +276,10 @@ TEST_F(DeviceLossTest, AQuitDuringReconnectsWaitEndsEverythingThere) {
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; },
                                             static_cast<DWORD>(support::kPatience.count())));
         ASSERT_EQ(0u, control_->Execute("return").find("ok"));
-        support::gui::FakeClock clock(_time64(nullptr));
+        support::gui::FakeTicks ticks;
+        ticks.Hold();
         quit.dialog = &dialog;
-        quit.clock = &clock;
+        quit.ticks = &ticks;
         quit.device = &tester_->Device();
         g_quit = &quit;
         ::SetTimer(nullptr, 0, 100, &QuitThenEndTheWait);
@@ -339,10 +341,14 @@ TEST_F(DeviceLossTest, ALossWhileAnotherBoxIsOpenGetsItsBoxOnceThatOneHasClosed)
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kLost) == 1; },
                                             static_cast<DWORD>(support::kPatience.count())));
         EXPECT_TRUE(lossReachedTheWindow);
+        // The Yes given to the question clears nothing on a lost tester, and says so.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.Boxes().size() == 3; },
+                                            static_cast<DWORD>(support::kPatience.count())));
         const std::vector<ShownBox> shown = boxes.Boxes();
-        ASSERT_EQ(2u, shown.size());
+        ASSERT_EQ(3u, shown.size());
         EXPECT_EQ(0u, shown[0].text.find(L"All statistics will be lost!"));
         EXPECT_EQ(kLost, shown[1].text) << "after the question closed";
+        EXPECT_EQ(0u, shown[2].text.find(L"Nothing was cleared")) << testing::PrintToString(shown[2].text);
         EXPECT_EQ(1, mostOpenAtOnce) << "one box at a time";
         for (const ShownBox& box : shown) EXPECT_EQ(window, box.owner) << "owned by the main window";
     });

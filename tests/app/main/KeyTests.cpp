@@ -206,8 +206,8 @@ TEST_P(KeyTest, AfterALossReconnectIsReachedAndPressedByKeys) {
         ASSERT_EQ(dialog.toolbar.GetSafeHwnd(), ::GetFocus());
         EXPECT_EQ(UINT(ID_RECONNECT), HotCommand(dialog.toolbar)) << "the one button left to press";
         Press(VK_RETURN);
-        EXPECT_TRUE(support::gui::PumpUntil(
-            [&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; }, kPatienceMs));
+        const std::wstring back = Japanese() ? L"再接続しました!" : L"Connection has been re-established!";
+        EXPECT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(back) == 1; }, kPatienceMs));
         EXPECT_EQ(Japanese() ? L"接続済み" : L"Connected", support::gui::WindowText(dialog.connectionText.GetSafeHwnd()))
             << "connected again, in the program's language";
         EXPECT_TRUE(TakesKeys(::GetFocus()));

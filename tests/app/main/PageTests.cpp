@@ -595,6 +595,9 @@ TEST_P(PageComesBackTest, CancelDeviceLossAndLanguageSwitchLeaveEveryPageToBeSho
         ASSERT_TRUE(support::gui::PumpUntil(
             [&] { return boxes.CountWithText(japanese ? L"装置切断しました!" : L"The device is disconnected!") == 1; },
             kPatienceMs));
+        // The status speaks the language the box did.
+        EXPECT_EQ(japanese ? L"切断" : L"Disconnected",
+                  support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
         ChooseMenuItem(dialog, 2, 0);
         ASSERT_EQ(L"media A", ShownPage(dialog));
         EXPECT_EQ(0, StrayPoints(dialog, {dialog.mediaA.GetSafeHwnd()}));

@@ -139,7 +139,14 @@ TEST_P(ConnectedStartupTest, TreeGridsAndPicturesShowTheTester) {
         EXPECT_EQ(L"Manufacture Date : 2019/05/17 14:32", TreeText(dialog, CVorel_TAP_Test3Dlg::kItemDate));
         EXPECT_EQ(0u, TreeText(dialog, CVorel_TAP_Test3Dlg::kItemApi).find(L"API Version : v"));
         EXPECT_EQ(0u, TreeText(dialog, CVorel_TAP_Test3Dlg::kItemFpga).find(L"FPGA Version : v"));
-        EXPECT_EQ(0u, TreeText(dialog, CVorel_TAP_Test3Dlg::kItemPcb).find(L"PCB Version : v"));
+        // Only the models with a USB unit keep a PCB revision: the others show none, not a lone "v".
+        const std::wstring pcb = TreeText(dialog, CVorel_TAP_Test3Dlg::kItemPcb);
+        if (machineId <= 2) {
+            EXPECT_EQ(L"PCB Version : ", pcb);
+        } else {
+            EXPECT_EQ(0u, pcb.find(L"PCB Version : v")) << testing::PrintToString(pcb);
+            EXPECT_LT(15u, pcb.size()) << testing::PrintToString(pcb);
+        }
         // The firmware upgrade is offered where the tester has the firmware controller.
         EXPECT_EQ(machineId >= 3 ? 17 : 16, TreeItemCount());  // with Frame Capture and its two ports
         EXPECT_EQ(serial, GridText(dialog.systemInformation.infoGrid, 0, 2));

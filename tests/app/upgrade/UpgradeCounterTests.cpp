@@ -55,7 +55,6 @@ const std::wstring kStoppedNoteJapanese =
     L"FPGAダウンロードにより装置のカウンタの読み取りが停止しました。ここに表示されている値は現在の値ではありません。"
     L"装置を再起動してから「再接続」を押してください。";
 const std::wstring kFpgaFailed = L"Fail to upgrade FPGA!";
-const std::wstring kReconnected = L"Connection has been re-established!";
 constexpr int kRateRows[] = {counters::kTxLineRateRow, counters::kTxPacketRateRow, counters::kRxLineRateRow,
                              counters::kRxPacketRateRow};
 
@@ -394,10 +393,10 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-stopped-japanese");
 
         // Reconnect connects anew: the counters are polled and move, the rates with them, and the
-        // note goes.
+        // note goes. Its box speaks the language chosen too.
         const auto reconnect = sim::Tester::Clock::now();
         ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kReconnected) == 1; }, kPatienceMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(L"再接続しました!") == 1; }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return CounterPolls(tester, reconnect) >= 2; }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != shown; }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRateRow) != L"0"; }, kPatienceMs));

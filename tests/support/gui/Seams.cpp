@@ -45,7 +45,10 @@ FakeClock::FakeClock(__time64_t start, __time64_t step) : now_(start), step_(ste
 FakeClock::~FakeClock() { framework::SetClockStandIn(nullptr); }
 
 FakeTicks::FakeTicks() {
-    framework::SetTickStandIn([this] { return ::GetTickCount64() + ahead_.load(); });
+    framework::SetTickStandIn([this] {
+        const ULONGLONG held = held_.load();
+        return held != 0 ? held : ::GetTickCount64() + ahead_.load();
+    });
 }
 
 FakeTicks::~FakeTicks() { framework::SetTickStandIn(nullptr); }

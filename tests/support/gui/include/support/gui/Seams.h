@@ -72,9 +72,14 @@ public:
     FakeTicks& operator=(const FakeTicks&) = delete;
 
     void Advance(ULONGLONG milliseconds) { ahead_ += milliseconds; }
+    // Hold: the tick count stands where it is (no wait timed by it can end) until Release, when it
+    // runs on from the real one again.
+    void Hold() { held_ = ::GetTickCount64() + ahead_.load(); }
+    void Release() { held_ = 0; }
 
 private:
     std::atomic<ULONGLONG> ahead_{0};
+    std::atomic<ULONGLONG> held_{0};
 };
 
 }  // namespace support::gui
