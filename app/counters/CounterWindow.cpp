@@ -409,7 +409,9 @@ void CCounterWindow::ClearAll() {
     if (!cleared) {
         CString text;
         text.LoadString(IDS_NOTHING_CLEARED);
-        if (theMainDialog != nullptr) theMainDialog->ShowBox(text, L"Message", MB_OK | MB_ICONINFORMATION);
+        if (host_ != nullptr) {
+            host_->ShowBox(text, host_->LanguageIndex() == 3 ? L"メッセージ" : L"Message", MB_OK | MB_ICONINFORMATION);
+        }
         return;
     }
     // The chart window's pickers hear of the reset and empty themselves.
