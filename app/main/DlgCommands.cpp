@@ -192,7 +192,7 @@ void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
     if (answering && !portCounterWindow.TesterSilent()) {
         pictureConnected.ShowWindow(SW_SHOW);
         pictureDisconnected.ShowWindow(SW_HIDE);
-        if (toolbar.GetSafeHwnd() != nullptr) toolbar.EnableButton(ID_RECONNECT, FALSE);
+        EnableTool(ID_RECONNECT, false);
         BrevixC_GetLinkStatus();
         return;
     }
@@ -202,7 +202,7 @@ void CVorel_TAP_Test3Dlg::ShowTesterAnswering(bool answering) {
         pictureDisconnected.ShowWindow(SW_SHOW);
     }
     // A connect while connected ends the connection and starts one anew.
-    if (toolbar.GetSafeHwnd() != nullptr) EnableTool(ID_RECONNECT, true);
+    EnableTool(ID_RECONNECT, true);
 }
 
 CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
@@ -215,7 +215,7 @@ CString CVorel_TAP_Test3Dlg::ConnectionStatusText() const {
 void CVorel_TAP_Test3Dlg::ShowCountersStopped() {
     portCounterWindow.SetCountersStopped(true);
     // A connect while connected ends the connection and starts one whose pollers run.
-    if (toolbar.GetSafeHwnd() != nullptr) EnableTool(ID_RECONNECT, true);
+    EnableTool(ID_RECONNECT, true);
 }
 
 void CVorel_TAP_Test3Dlg::EnableTool(UINT command, bool enable) {
