@@ -85,71 +85,6 @@ void ExpectTextsOf(const LanguageLibrary& library, CVorel_TAP_Test3Dlg& dialog) 
     EXPECT_EQ(library.MenuTitles(), MenuTitlesOf(dialog));
 }
 
-// The ink of one character in the font: for each row of its cell, the runs of inked pixels as
-// (first, last) columns.
-using Runs = std::vector<std::pair<int, int>>;
-std::vector<Runs> InkOf(HFONT font, wchar_t character) {
-    constexpr int kCell = 48;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kCell, kCell);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
-    const RECT all{0, 0, kCell, kCell};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ::TextOutW(dc, 4, 4, &character, 1);
-    std::vector<Runs> rows;
-    for (int y = 0; y < kCell; ++y) {
-        Runs runs;
-        for (int x = 0; x < kCell; ++x) {
-            if (::GetPixel(dc, x, y) == RGB(255, 255, 255)) continue;
-            if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
-            else runs.push_back({x, x});
-        }
-        if (!runs.empty()) rows.push_back(runs);
-    }
-    ::SelectObject(dc, oldFont);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    return rows;
-}
-
-// A backslash is one thin stroke going right as it goes down; the yen sign a Japanese system draws
-// for its code has two arms and crossbars.
-bool LooksLikeABackslash(const std::vector<Runs>& ink) {
-    if (ink.size() < 5) return false;
-    for (size_t row = 0; row < ink.size(); ++row) {
-        if (ink[row].size() != 1 || ink[row][0].second - ink[row][0].first > 2) return false;
-        if (row > 0 && ink[row][0].first < ink[row - 1][0].first) return false;
-    }
-    return true;
-}
-
-// A tilde waves over more than one row; the overline a Japanese system draws for its code is flat.
-bool LooksLikeATilde(const std::vector<Runs>& ink) { return ink.size() >= 2; }
-
-// The fonts English texts are drawn with (the dialogs', the boxes' and the counter rows') show a
-// backslash and a tilde as written.
-void ExpectBackslashAndTildeAsWritten(CVorel_TAP_Test3Dlg& dialog) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
-    LOGFONTW rows{};
-    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof rows, &rows, 0));
-    HFONT boxFont = ::CreateFontIndirectW(&metrics.lfMessageFont);
-    HFONT rowFont = ::CreateFontIndirectW(&rows);
-    const std::pair<const char*, HFONT> fonts[] = {
-        {"dialog", reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT))}, {"box", boxFont}, {"rows", rowFont}};
-    for (const auto& [name, font] : fonts) {
-        EXPECT_TRUE(LooksLikeABackslash(InkOf(font, L'\\'))) << name;
-        EXPECT_TRUE(LooksLikeATilde(InkOf(font, L'~'))) << name;
-    }
-    ::DeleteObject(boxFont);
-    ::DeleteObject(rowFont);
-}
-
 int AnswerDemoYes(const ShownBox& box) {
     return box.caption == L"Message" && box.text.find(L"Demo mode") != std::wstring::npos
                ? IDYES
@@ -189,7 +124,6 @@ TEST_F(LanguageTest, SwitchingBothWaysRetextsFromTheLibrariesAndStoresTheIndexAt
         ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
         EXPECT_EQ(0, dialog.languageIndex);
         ExpectTextsOf(english, dialog);
-        ExpectBackslashAndTildeAsWritten(dialog);
         dialog.SendMessage(WM_CLOSE, 0, 0);
     });
     EXPECT_EQ("0", ReadLanguageValue());

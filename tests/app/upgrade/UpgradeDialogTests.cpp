@@ -202,8 +202,9 @@ TEST_F(UpgradeDialogTest, SystemInformationBoxShowsModelAndVersionFromTheStartTh
 
         ASSERT_EQ(control.Execute("lose").find("ok"), 0u);
         ASSERT_TRUE(support::gui::PumpUntil(
-            [&] { return support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT) == L"Disconnected"; },
-            kPatienceMs));
+            [&] { return support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT) == L"切断"; },
+            kPatienceMs))
+            << "the loss told in the language shown";
         expectShown(L"lost");
         control.Execute("return");
     });
