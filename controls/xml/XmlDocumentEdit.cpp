@@ -233,7 +233,7 @@ bool XmlDocument::OutOfElement()
 
 std::wstring XmlDocument::TagName(int record) const
 {
-    if (record == 0)
+    if (record == 0 || elems_[record].start < 0)
         return std::wstring();
     XmlTokenizer tokenizer(text_, docFlags_);
     tokenizer.scanPos = elems_[record].start + 1;
@@ -245,7 +245,7 @@ std::wstring XmlDocument::GetAttribute(const wchar_t* name, bool* found) const
     bool located = false;
     bool hasValue = false;
     XmlTokenizer tokenizer(text_, docFlags_);
-    if (currentPos_ && name && *name) {
+    if (currentPos_ && name && *name && elems_[currentPos_].start >= 0) {
         const XmlElemRecord& r = elems_[currentPos_];
         tokenizer.scanPos = r.start + 1;
         located = tokenizer.LocateAttribute(name, r.start + r.StartTagLength() - 1, &hasValue);
@@ -347,6 +347,9 @@ bool XmlDocument::InsertMarkup(int parent, int reference, int flags, std::wstrin
     } else {
         offset = p.End() - p.EndTagLength();
     }
+    // Text already written to the file takes no more markup.
+    if (offset < 0 || (emptyParent && p.start < 0))
+        return false;
     if (!(flags & (XmlAddReplaceContent | XmlAddNoBreaks)) && !emptyParent) {
         XmlTokenizer tokenizer(text_, docFlags_);
         offset = tokenizer.SpaceToTag(offset);
@@ -424,7 +427,7 @@ bool XmlDocument::InsertMarkup(int parent, int reference, int flags, std::wstrin
 
 bool XmlDocument::PutAttribute(const wchar_t* name, const wchar_t* value, int flags)
 {
-    if ((docFlags_ & XmlDocStreamRead) || !currentPos_ || !IsWritableName(name))
+    if ((docFlags_ & XmlDocStreamRead) || !currentPos_ || !IsWritableName(name) || elems_[currentPos_].start < 0)
         return false;
     int record = currentPos_;
     XmlElemRecord& r = elems_[record];
@@ -470,9 +473,11 @@ bool XmlDocument::PutAttribute(const wchar_t* name, const wchar_t* value, int fl
         int flushLength = r.start;
         if (flushLength > 0 && FlushBefore(flushLength, static_cast<int>(text_.size()) + delta)) {
             at -= flushLength;
-            r.start = 0;
-            // The document's record spans the text left: an element added after a rewind goes
-            // at its end.
+            // Every element held moves with the text left: this one to its front, the ones inside
+            // and after it behind it. Those enclosing it keep starts before the text, their start
+            // tags being written. The document's record spans the text left: an element added
+            // after a rewind goes at its end.
+            ShiftDescendants(0, -flushLength);
             elems_[0].length -= flushLength;
         }
     }

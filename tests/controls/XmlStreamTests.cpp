@@ -468,17 +468,25 @@ TEST(XmlStreamWrite, FinishedMarkupLeavesTheTextAsItGrows)
 TEST(XmlStreamWrite, AttributeThatWritesTextOutKeepsTheDocumentEndForTheNextElement)
 {
     std::wstring path = xmltest::TempPath(L"attribute-flush.xml");
-    XmlDocument doc(L"<root><item/></root>");
+    XmlDocument doc(L"<root><item><sub/></item><next/></root>");
     doc.SeekElement(L"root");
     doc.IntoElement();
     doc.SeekElement(L"item");
+    doc.IntoElement();
+    doc.SeekElement(L"sub");
+    doc.OutOfElement();
     ASSERT_TRUE(doc.OpenWrite(path.c_str(), L"UTF-8", 16));
     const std::wstring value(100, L'v');
     ASSERT_TRUE(doc.PutAttribute(L"name", value.c_str()));
+    // The elements inside the one whose text went out stay where they are in the text left.
+    ASSERT_TRUE(doc.IntoElement());
+    EXPECT_EQ(doc.TagName(doc.CurrentPosition()), L"sub");
+    ASSERT_TRUE(doc.PutAttribute(L"k", L"1"));
+    ASSERT_TRUE(doc.AppendElement(L"c", nullptr, XmlAddNoBreaks));
     doc.Rewind();
     ASSERT_TRUE(doc.AppendElement(L"b", L"text", XmlAddNoBreaks));
     ASSERT_TRUE(doc.Close());
-    const std::wstring expected = L"<root><item name=\"" + value + L"\"/></root><b>text</b>";
+    const std::wstring expected = L"<root><item name=\"" + value + L"\"><sub k=\"1\"/><c/></item><next/></root><b>text</b>";
     EXPECT_EQ(xmltest::ReadBytes(path), std::string(expected.begin(), expected.end()));
     DeleteFileW(path.c_str());
 }
