@@ -1,4 +1,5 @@
-// A file read into the XML/HTML document class, a few edits that the input chooses, and a save.
+// A file read into the XML/HTML document class, a few edits that the input chooses, and a save;
+// after each edit every element held must still lie inside the text.
 //
 // Byte 0: bit 0 HTML (names without case), bits 1-3 the encoding the reader is told (none: the
 // file's mark or declaration chooses), bits 4-6 the encoding of the save; byte 1: the reader's
@@ -11,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,29 @@ bool WriteFileBytes(const std::wstring& path, const uint8_t* data, size_t size) 
     return whole;
 }
 
+// Every element the document can still reach lies inside its text (an element whose start tag
+// was written out starts before it); one that does not is an edit's stale offset, a crash waiting.
+void CheckRecords(const XmlDocument& doc, size_t step) {
+    const int size = static_cast<int>(doc.Text().size());
+    auto inside = [&](int x) {
+        const XmlElemRecord& r = doc.Record(x);
+        if (x == 0 || r.start < 0 || r.start + r.length <= size) return;
+        std::fprintf(stderr, "element %d (start %d, length %d) beyond the text's %d after edit %zu\n", x, r.start,
+                     r.length, size, step);
+        std::abort();
+    };
+    std::vector<int> pending{doc.Record(0).firstChild};
+    while (!pending.empty()) {
+        const int x = pending.back();
+        pending.pop_back();
+        if (!x) continue;
+        inside(x);
+        pending.push_back(doc.Record(x).firstChild);
+        pending.push_back(doc.Record(x).nextSibling);
+    }
+    for (int x : {doc.ParentPosition(), doc.CurrentPosition(), doc.ChildPosition()}) inside(x);
+}
+
 // Edits chosen by the input's bytes: moves through the tree, elements and attributes added.
 void Edit(XmlDocument& doc, const uint8_t* choices, size_t count) {
     static const wchar_t* const names[] = {L"a", L"b", L"item", L"", L"x:y", L"1bad"};
@@ -54,6 +80,7 @@ void Edit(XmlDocument& doc, const uint8_t* choices, size_t count) {
         case 6: doc.GetAttribute(name); break;
         default: doc.Rewind(); break;
         }
+        CheckRecords(doc, k);
     }
 }
 
