@@ -428,12 +428,13 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
 
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
 // the lost seconds are a gap, and each second counted agrees with the page's Rx Packet Rate of that
-// second.
+// second, though the tester answers its rounds unevenly.
 class ChartReconnectTest : public CounterWindowBench, public testing::WithParamInterface<int> {};
 
 TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndAgreeWithThePage) {
     StartTester(GetParam());
     tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    AlternateSlowRounds();
     BoxAnswers boxes;
     sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
     // The page's Rx Packet Rate when each chart sample was new.
