@@ -306,9 +306,11 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
 // of the chart's Rx Packet line agrees with the page's Rx Packet Rate of that second, and so does
 // the sheet saved after the silence.
 TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
-    // A steady load arriving at Port A: each second's count is the one before's.
+    // A steady load arriving at Port A: each second's count is the one before's, however unevenly
+    // the tester answers the rounds.
     StartTester(4);
     tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    AlternateSlowRounds();
     control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
     BoxAnswers boxes;
     const xlstest::WorkFile file = xlstest::MakeWorkFile("silence-ended.xls");
