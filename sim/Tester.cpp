@@ -43,16 +43,18 @@ void Tester::Start() {
                 outboxChanged_.wait(lock);
                 continue;
             }
+            // The first of the earliest: commands that wait together are answered in order.
             auto next = std::min_element(outbox_.begin(), outbox_.end(),
-                                         [](auto& a, auto& b) { return a.first < b.first; });
-            if (Clock::now() < next->first) {
-                outboxChanged_.wait_until(lock, next->first);
+                                         [](auto& a, auto& b) { return a.due < b.due; });
+            if (Clock::now() < next->due) {
+                outboxChanged_.wait_until(lock, next->due);
                 continue;
             }
-            Bytes frame = std::move(next->second);
+            Outgoing leaving = std::move(*next);
             outbox_.erase(next);
             lock.unlock();
-            SendRaw(frame);
+            if (leaving.command) Answer(leaving.frame);
+            else SendRaw(leaving.frame);
             lock.lock();
         }
     });
@@ -185,8 +187,44 @@ void Tester::SendReply(Bytes reply) {
     }
     std::lock_guard<std::mutex> guard(outboxLock_);
     if (vanished_) return;  // built just before the tester vanished
-    outbox_.emplace_back(Clock::now() + delay, std::move(reply));
+    outbox_.push_back({Clock::now() + delay, std::move(reply), false});
     outboxChanged_.notify_all();
+}
+
+void Tester::SetBusyTurns(uint32_t turnRead, std::vector<std::chrono::milliseconds> times) {
+    std::lock_guard<std::mutex> guard(outboxLock_);
+    turnRead_ = turnRead;
+    turnTimes_ = std::move(times);
+    nextTurn_ = 0;
+    busyUntil_ = Clock::time_point{};
+}
+
+Tester::Clock::time_point Tester::BusyUntil(const Bytes& command) {
+    const auto now = Clock::now();
+    if (turnTimes_.empty() || command.size() < 20) return Clock::time_point{};
+    // The register of a general command's first pair (bit 31 marks a read), or a sequential
+    // command's start.
+    if ((GetBig32(command, 16) & 0x7FFFFFFFu) == turnRead_) {
+        busyUntil_ = now + turnTimes_[nextTurn_];
+        nextTurn_ = (nextTurn_ + 1) % turnTimes_.size();
+    }
+    // A command behind one still waiting waits too, whatever the turn says.
+    bool queued = false;
+    for (const Outgoing& out : outbox_) queued = queued || out.command;
+    if (busyUntil_ <= now && !queued) return Clock::time_point{};
+    return std::max(busyUntil_, now);
+}
+
+void Tester::Answer(const Bytes& command) {
+    if (silent_) return;
+    Bytes reply = BuildReply(command);
+    if (reply.empty()) return;
+    if (longestReply_ != 0 && reply.size() > longestReply_) return;
+    if (dropReplies_ > 0) {
+        --dropReplies_;
+        return;
+    }
+    SendReply(std::move(reply));
 }
 
 void Tester::ReceiveLoop() {
@@ -216,14 +254,16 @@ void Tester::ReceiveLoop() {
         }
         for (auto handler = handlers.begin(); !consumed && handler != handlers.end(); ++handler) consumed = (*handler)(frame);
         if (consumed || EtherType(frame) != kCommandType || silent_) continue;
-        Bytes reply = BuildReply(frame);
-        if (reply.empty()) continue;
-        if (longestReply_ != 0 && reply.size() > longestReply_) continue;
-        if (dropReplies_ > 0) {
-            --dropReplies_;
-            continue;
+        {
+            std::lock_guard<std::mutex> guard(outboxLock_);
+            const Clock::time_point busy = BusyUntil(frame);
+            if (busy != Clock::time_point{}) {
+                outbox_.push_back({busy, frame, true});
+                outboxChanged_.notify_all();
+                continue;
+            }
         }
-        SendReply(std::move(reply));
+        Answer(frame);
     }
 }
 

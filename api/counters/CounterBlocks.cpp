@@ -1,5 +1,6 @@
 #include "counters/CounterBlocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace capi {
@@ -30,9 +31,13 @@ void CounterBlocks::Publish(uint8_t port) {
     ports_[port].published = ports_[port].working;
 }
 
-void CounterBlocks::CopyStatistics(uint8_t port, void* out) const {
+void CounterBlocks::CopyStatistics(uint8_t port, void* out, uint64_t* answeredAt) const {
     std::lock_guard<std::mutex> guard(ports_[port].lock);
     std::memcpy(out, ports_[port].published.statistics.Bytes(), kCounterBlockBytes);
+    if (answeredAt != nullptr) {
+        const auto& times = ports_[port].published.answeredAt;
+        std::copy(times.begin(), times.end(), answeredAt);
+    }
 }
 
 void CounterBlocks::CopyRates(uint8_t port, void* out) const {

@@ -27,9 +27,17 @@ private:
     std::array<uint8_t, kCounterBlockBytes> bytes_{};
 };
 
+// The replies whose arrival a port's blocks keep: the 42-counter block A (frames by kind and
+// size, errors, Rx packets) and the traffic registers (byte totals, Tx packets, the rate words).
+enum CounterReply { kBlockAAnswer = 0, kTrafficAnswer = 1, kCounterAnswers = 2 };
+
 struct PortBlocks {
     CounterBlock statistics;
     CounterBlock rates;
+    // When each reply last came, in milliseconds of GetTickCount64; 0 since a clear of the blocks.
+    // The tester reads its counters when it answers, which a busy tester does late: a host that
+    // takes a rate of two copies divides by the time between their answers, not by its own.
+    std::array<uint64_t, kCounterAnswers> answeredAt{};
 
     // A counter's new value: the statistic, and its increase over the last value (0 when it did
     // not grow: the counter was cleared or wrapped).
@@ -49,8 +57,9 @@ public:
     // The port's poll is complete: readers see its blocks from now on.
     void Publish(uint8_t port);
 
-    // Copies a published block (476 bytes).
-    void CopyStatistics(uint8_t port, void* out) const;
+    // Copies a published block (476 bytes); with the times of its answers when `answeredAt` is
+    // not null (kCounterAnswers of them).
+    void CopyStatistics(uint8_t port, void* out, uint64_t* answeredAt = nullptr) const;
     void CopyRates(uint8_t port, void* out) const;
 
     // Zeroes the port's statistics block (working and published); the rates stay.

@@ -12,6 +12,8 @@
 #include "protocol/RegisterMap.h"
 #include "runtime/PumpWait.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -254,7 +256,9 @@ void ClearCounterBlocks() {
 }
 
 void OnCounterBlockA(uint8_t port, const ReplyBody& body) {
+    const uint64_t now = GetTickCount64();
     StoreBlock(port, body, kBlockASlots, 42, UsesSecondMap());
+    CounterBlocks::Instance().Update(port, [&](PortBlocks& blocks) { blocks.answeredAt[kBlockAAnswer] = now; });
     counterReplies[port] |= kBlockAReply;
 }
 
@@ -265,10 +269,12 @@ void OnCounterBlockB(uint8_t port, const ReplyBody& body) {
 
 void OnTrafficRegisters(uint8_t port, const ReplyBody& body) {
     if (!body.Has(0, 8 * 21)) return;
+    const uint64_t now = GetTickCount64();
     counterReplies[port] |= kTrafficReply;
     const uint32_t blockCount = PairValue(body, 20);
     const PortCaptureProgress capture = CaptureProgress(port);
     CounterBlocks::Instance().Update(port, [&](PortBlocks& blocks) {
+        blocks.answeredAt[kTrafficAnswer] = now;
         for (size_t d = 0; d < 8; ++d) {
             blocks.Count(kTrafficSlots[d], PairValue(body, 2 * d) | uint64_t(PairValue(body, 2 * d + 1)) << 32);
         }

@@ -48,6 +48,14 @@ extern "C" int __stdcall BrevixC_ReadCounterStatistics(uint8_t port, void* stati
     });
 }
 
+extern "C" int __stdcall BrevixC_ReadCounterAnswered(uint8_t port, void* statistics, uint64_t* answeredAt) {
+    return capi::Guarded("BrevixC_ReadCounterAnswered", 0, [&]() -> int {
+        if (port > 1 || !statistics || !answeredAt) return 0;
+        capi::CounterBlocks::Instance().CopyStatistics(port, statistics, answeredAt);
+        return 1;
+    });
+}
+
 extern "C" int __stdcall BrevixC_ReadCounterRate(uint8_t port, void* rates) {
     return capi::Guarded("BrevixC_ReadCounterRate", 0, [&]() -> int {
         if (port > 1 || !rates) return 0;

@@ -114,6 +114,14 @@ extern "C" {
 // The port's blocks (port 0 or 1); 0 for another port or a null record.
 int __stdcall BrevixC_ReadCounterStatistics(uint8_t port, void* statistics);
 int __stdcall BrevixC_ReadCounterRate(uint8_t port, void* rates);
+// The port's statistics block, as BrevixC_ReadCounterStatistics copies it, with when the tester
+// answered the reads it holds, in milliseconds of GetTickCount64: answeredAt[0] the 42-counter
+// block's reply (frames by kind and size, the errors, Rx packets), answeredAt[1] the traffic
+// registers' (Rx and Tx bytes, Tx packets, the rate words); 0 where none came since the connect.
+// The tester reads its counters as it answers, so an increase between two copies took the time
+// between their answers, however unevenly the poll's rounds came. 0 for another port or a null
+// pointer.
+int __stdcall BrevixC_ReadCounterAnswered(uint8_t port, void* statistics, uint64_t answeredAt[2]);
 // The counter poller's finished rounds since the library loaded. A host that copies the blocks
 // once a second tells by it an idle port (a new round, nothing moved) from a poll that has not
 // come yet (the same round). A round whose reads went unanswered counts too.

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -31,18 +30,22 @@ constexpr int kSizeClassRows[kSizeClasses] = {16, 17, 18, 19, 20, 21, 22, 23};
 constexpr int kFrameTypeRows[kFrameTypes] = {25, 26, 27, 28, 31, -1, -1, 29};
 constexpr int kLineSeriesRows[kLineSeries] = {8, 4, 9, 5, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1};
 
-// Where a port's per-second values count from: the line series' totals of the last sample that
-// brought a new poll of the tester's counters, its time and its history slot. No time before the
-// first sample after a reset.
+// Which answer of the tester brings each line series' counter (AnswerTimes): 0 the 42-counter
+// block, 1 the traffic registers.
+constexpr int kLineSeriesAnswers[kLineSeries] = {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kAnswers = 2;
+
+// Where a port's per-second values count from: for each answer, the time of the last one a
+// sample brought and that sample's history slot (no time: nothing to count from), with the line
+// series' totals it held.
 struct LineReference {
     double totals[kLineSeries];
-    double time;
-    int sample;
-    uint32_t pollRound;
-    // After a break: the reference is taken again at each sample until the round `resumeRound`
-    // comes, so it never rests on a copy the library cleared and has not polled since.
-    bool awaitingRound;
-    uint32_t resumeRound;
+    double answeredAt[kAnswers];
+    int sample[kAnswers];
+    // After a break: no answer counts until one that came after `resumeAfter`, so that the counting
+    // never rests on a copy the library took before the tester was polled again.
+    bool awaiting;
+    double resumeAfter;
 };
 LineReference lineReferences[kPorts];
 
@@ -63,7 +66,9 @@ void DropOldestSample(ChartData& data) {
     for (auto& series : data.sizeClassHistory) shift(series);
     for (auto& series : data.typeCounterHistory) shift(series);
     for (auto& series : data.lineHistory) shift(series);
-    for (LineReference& reference : lineReferences) --reference.sample;
+    for (LineReference& reference : lineReferences) {
+        for (int& slot : reference.sample) --slot;
+    }
     --data.samples;
 }
 
@@ -78,56 +83,52 @@ long long DaysFromYearOne(int year, int month, int day) {
 }
 
 // The line series of one port at a new sample. The tester's counters reach the records once a
-// poll round, about once a second, but a round may come late (the library or the machine busy, a
-// refresh tick that falls just before the round's count, a tester that stopped answering) and
-// nothing is sampled while the refresh pauses (Update off, a download, a connect): so a sample that
-// brings a new round holds the increase since the last one divided by the seconds it covers, and so
-// do the samples in between, which saw no round. The poller runs a round a second: two rounds that
-// land inside one refresh second are two seconds of traffic, not one, whatever the wall clock says
-// between the samples; a round that came late (its reads waited) covers the wall seconds it took. Until then nothing is known of their
-// traffic: they hold no value (the line ends before them), never a 0 that a busy link did not
-// have. A new round that moved nothing is an idle second: 0, and the counting goes on from it.
-void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample, double time, uint32_t pollRound) {
+// poll round, about once a second, but a round may come late or early (a busy tester answers when
+// it can, and reads its counters then), two may land inside one refresh second, and nothing is
+// sampled while the refresh pauses (Update off, a download, a connect): so a sample that brings a
+// new answer holds the increase since the last one divided by the seconds between the two answers,
+// and so do the samples in between, which saw none. Until then nothing is known of their traffic:
+// they hold no value (the line ends before them), never a 0 that a busy link did not have. A new
+// answer that moved nothing is an idle second: 0, and the counting goes on from it.
+void AddLineValues(ChartData& data, int port, const uint64_t* record, int sample, const AnswerTimes& answered) {
     LineReference& reference = lineReferences[port];
+    const double times[kAnswers] = {answered.counters, answered.traffic};
+    if (reference.awaiting && times[0] > reference.resumeAfter && times[1] > reference.resumeAfter) {
+        reference.awaiting = false;
+    }
     double totals[kLineSeries];
     bool restarted = false;
     for (int s = 0; s < kLineSeries; ++s) {
         totals[s] = RowValue(record, kLineSeriesRows[s]);
-        if (reference.time == kNoValue) continue;
+        if (reference.answeredAt[kLineSeriesAnswers[s]] == kNoValue) continue;
         restarted = restarted || totals[s] < reference.totals[s];
     }
     auto put = [&](int s, int slot, double value) {
         if (kLineSeriesRows[s] >= 0) data.lineHistory[port * kLineSeries + s][slot] = value;
     };
-    auto startFromHere = [&] {
-        reference.time = time;
-        reference.sample = sample;
-        reference.pollRound = pollRound;
-        std::copy(std::begin(totals), std::end(totals), reference.totals);
-    };
-    // The first sample, counters that started again (a connect clears them) at a moment nobody
-    // knows, or a reference still waiting for a round after a break: nothing to compare with, so a
-    // gap, and the counting goes on from here.
-    const bool newRound = reference.time != kNoValue && pollRound != reference.pollRound;
-    if (reference.time == kNoValue || restarted || reference.awaitingRound) {
-        if (reference.awaitingRound && static_cast<int32_t>(pollRound - reference.resumeRound) >= 0) {
-            reference.awaitingRound = false;
+    for (int answer = 0; answer < kAnswers; ++answer) {
+        double& since = reference.answeredAt[answer];
+        const bool known = !reference.awaiting && times[answer] > 0;
+        const bool counting = known && !restarted && since != kNoValue && times[answer] >= since;
+        const bool fresh = counting && times[answer] > since;
+        for (int s = 0; s < kLineSeries; ++s) {
+            if (kLineSeriesAnswers[s] != answer) continue;
+            if (!fresh) {
+                put(s, sample, kNoValue);
+                continue;
+            }
+            const double perSecond = (totals[s] - reference.totals[s]) / (times[answer] - since);
+            for (int slot = std::max(reference.sample[answer] + 1, 0); slot <= sample; ++slot) put(s, slot, perSecond);
         }
-        for (int s = 0; s < kLineSeries; ++s) put(s, sample, kNoValue);
-        startFromHere();
-        return;
+        if (counting && !fresh) continue;
+        // The first answer, counters that started again (a connect clears them) at a moment nobody
+        // knows, or a fresh answer: the counting goes on from here; nothing known: from nowhere.
+        since = known ? times[answer] : kNoValue;
+        reference.sample[answer] = sample;
+        for (int s = 0; s < kLineSeries; ++s) {
+            if (kLineSeriesAnswers[s] == answer) reference.totals[s] = totals[s];
+        }
     }
-    if (!newRound) {
-        for (int s = 0; s < kLineSeries; ++s) put(s, sample, kNoValue);
-        return;
-    }
-    const double rounds = static_cast<double>(pollRound - reference.pollRound);
-    const double seconds = std::max(rounds, std::round(time - reference.time));
-    for (int s = 0; s < kLineSeries; ++s) {
-        const double perSecond = (totals[s] - reference.totals[s]) / seconds;
-        for (int slot = std::max(reference.sample + 1, 0); slot <= sample; ++slot) put(s, slot, perSecond);
-    }
-    startFromHere();
 }
 
 }  // namespace
@@ -146,8 +147,8 @@ void ResetChartData() {
         std::fill(std::begin(data.currentSizeClasses[port]), std::end(data.currentSizeClasses[port]), 0.0);
         std::fill(std::begin(data.barTops[port]), std::end(data.barTops[port]), 0.0);
         std::fill(std::begin(data.barBottoms[port]), std::end(data.barBottoms[port]), 0.0);
-        lineReferences[port].time = kNoValue;
-        lineReferences[port].awaitingRound = false;
+        std::fill(std::begin(lineReferences[port].answeredAt), std::end(lineReferences[port].answeredAt), kNoValue);
+        lineReferences[port].awaiting = false;
     }
     if (sampleListener != nullptr) sampleListener(sampleListenerContext, -1, false);
 }
@@ -158,19 +159,20 @@ void ClearComparisonFlags() {
     chartData.distinctSamples = 0;
 }
 
-void BreakLineReferences(uint32_t pollRound) {
+void BreakLineReferences(double now) {
     for (LineReference& reference : lineReferences) {
-        reference.time = kNoValue;
-        reference.awaitingRound = true;
-        reference.resumeRound = pollRound + 2;
+        std::fill(std::begin(reference.answeredAt), std::end(reference.answeredAt), kNoValue);
+        reference.awaiting = true;
+        reference.resumeAfter = now;
     }
 }
 
-int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, uint32_t pollRound) {
-    return AddChartSample(portA, portB, time, {pollRound, pollRound});
+int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, double answeredAt) {
+    return AddChartSample(portA, portB, time, {AnswerTimes{answeredAt, answeredAt}, AnswerTimes{answeredAt, answeredAt}});
 }
 
-int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, const std::array<uint32_t, 2>& pollRounds) {
+int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time,
+                   const std::array<AnswerTimes, kPorts>& answeredAt) {
     ChartData& data = chartData;
     const bool dropped = data.samples >= kHistorySamples;
     if (dropped) DropOldestSample(data);
@@ -191,7 +193,7 @@ int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, co
             data.barTops[port][t] = value;
             data.typeCounterHistory[port * kFrameTypes + t][sample] = value;
         }
-        AddLineValues(data, port, record, sample, time, pollRounds[port]);
+        AddLineValues(data, port, record, sample, answeredAt[port]);
     }
     if (sampleListener != nullptr) sampleListener(sampleListenerContext, sample, dropped);
     return sample;

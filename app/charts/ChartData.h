@@ -72,21 +72,29 @@ void ResetChartData();
 // The Update toggle's clearing of the three update values: back to live mode.
 void ClearComparisonFlags();
 
-// One second's sample of both ports from their display records (kCounterRows values each, indexed
-// by counter row), taken at chart time `time`, after the counter poll round `pollRound` (the
-// library's count of its finished rounds; a round that did not change since the last sample says no
-// new poll came). When the histories are full the oldest sample goes first. Returns the new
-// sample's index.
-int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, uint32_t pollRound);
-// The same with the round each port's record belongs to (a port's copy may still be of the round
-// before).
-int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, const std::array<uint32_t, 2>& pollRounds);
+// When the tester answered the reads whose counters a port's display record holds, in seconds of a
+// clock that runs on (the counter refresh gives the library's tick count): `counters` for the rows
+// of its 42-counter block (Rx Packet and the errors), `traffic` for those of its traffic registers
+// (Tx Packet, Rx Byte and Tx Byte). 0: no answer since the library's copy was cleared.
+struct AnswerTimes {
+    double counters;
+    double traffic;
+};
 
-// The counters no longer follow the tester (it is lost, or was connected again, which may clear
-// the library's copy before its next poll), `pollRound` being the library's round count now: the
-// line series take a gap from the next sample on, and count again from the first sample of a round
-// that began after this call (two rounds on: the one under way may have begun before).
-void BreakLineReferences(uint32_t pollRound);
+// One second's sample of both ports from their display records (kCounterRows values each, indexed
+// by counter row), taken at chart time `time`. A line series' value is the increase of its counter
+// between two answers of the tester divided by the seconds between those answers; an answer time
+// that did not change since the last sample says no new answer came. When the histories are full
+// the oldest sample goes first. Returns the new sample's index.
+int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time,
+                   const std::array<AnswerTimes, kPorts>& answeredAt);
+// The same with every read of both ports answered at `answeredAt`.
+int AddChartSample(const uint64_t* portA, const uint64_t* portB, double time, double answeredAt);
+
+// The counters no longer follow the tester (it is lost or silent, or was connected again, which
+// clears the library's copy), `now` being the time on the answers' clock: the line series take a
+// gap from the next sample on, and count again from the first answers that came after `now`.
+void BreakLineReferences(double now);
 
 // The comparison between history samples `from` and `to` (either order): the differences, the
 // comparison bars, the chosen times and the three flags. False, and nothing changed, when either

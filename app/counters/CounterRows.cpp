@@ -125,27 +125,12 @@ bool TotalsWentBack(const DisplayRecord& before, const DisplayRecord& now) {
     return false;
 }
 
-bool PollCounted(const BrevixC_PortCounters_T& rates) {
-    for (uint64_t increase : rates.counter) {
-        if (increase != 0) return true;
-    }
-    for (uint64_t increase : {rates.rxBytes, rates.txPackets, rates.traffic408, rates.traffic416, rates.traffic424,
-                              rates.traffic432, rates.txBytes, rates.traffic448}) {
-        if (increase != 0) return true;
-    }
-    return false;
-}
-
-uint32_t PollRoundTracker::RoundOf(int port, const BrevixC_PortCounters_T& statistics,
-                                   const BrevixC_PortCounters_T& rates, uint32_t pollRound) {
-    const bool changed = std::memcmp(&statistics, &last_[port], sizeof statistics) != 0;
-    if (changed || !PollCounted(rates)) rounds_[port] = pollRound;
+void RxFrameSizes::Follow(int port, const BrevixC_PortCounters_T& statistics) {
     NoteRxTotals(port, statistics, last_[port]);
     last_[port] = statistics;
-    return rounds_[port];
 }
 
-void PollRoundTracker::NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics,
+void RxFrameSizes::NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics,
                                     const BrevixC_PortCounters_T& previous) {
     // Rx bytes come with the traffic registers' reply, Rx frames with block A's: a copy in which one
     // moved and the other did not lost a reply, and the increase of the one that moved covers more
@@ -168,7 +153,7 @@ void PollRoundTracker::NoteRxTotals(int port, const BrevixC_PortCounters_T& stat
     }
 }
 
-double PollRoundTracker::RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const {
+double RxFrameSizes::RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const {
     if (rxFrameBytes_[port] > 0) return rxFrameBytes_[port];
     const uint64_t frames = statistics.counter[BREVIXC_COUNTER_RX_PACKETS];
     return frames != 0 ? static_cast<double>(statistics.rxBytes) / static_cast<double>(frames) : 0;

@@ -77,7 +77,7 @@ std::wstring GroupThousands(uint64_t value);
 // A port's display record from its statistics block and its rate block (the increase over the last
 // poll), on a link of `linkMbps` (0: not known): the one place the shown rates are worked out,
 // which the rows, the spreadsheet and the chart read. The rows without a counter stay as they were.
-// `rxFrameBytes` is the mean Rx frame size to use (PollRoundTracker::RxFrameBytes); negative: the
+// `rxFrameBytes` is the mean Rx frame size to use (RxFrameSizes::RxFrameBytes); negative: the
 // mean of the rate block's increases.
 void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCounters_T& rates, uint64_t linkMbps,
                        DisplayRecord& record, double rxFrameBytes = -1);
@@ -86,24 +86,15 @@ void FillDisplayRecord(const BrevixC_PortCounters_T& block, const BrevixC_PortCo
 // counters started over, or were cleared.
 bool TotalsWentBack(const DisplayRecord& before, const DisplayRecord& now);
 
-// Whether a port's rate block says its last poll counted anything (an increase in any 64-bit
-// counter; the rate words and the status slot do not count).
-bool PollCounted(const BrevixC_PortCounters_T& rates);
-
-// Which poll round a port's statistics block belongs to. The library counts a round once it has
-// sent the round's reads, but it takes a port's block as new only when the reply to the port's last
-// read arrives, which a busy tester may send after the library stopped waiting for it: then a copy
-// made after the count still holds the round before. A copy that differs from the last one is
-// new; so is an unchanged copy whose last poll counted nothing (an idle round). An unchanged copy
-// whose last poll counted something has not had its round yet: it keeps the round it had.
-class PollRoundTracker {
+// The mean size of each port's Rx frames, followed over the copies of its statistics block.
+class RxFrameSizes {
 public:
-    uint32_t RoundOf(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& rates,
-                     uint32_t pollRound);
-    // The mean size of the port's Rx frames. Rx bytes and Rx frames come with two replies of a
-    // round, and a lost reply makes the next increase of its counter cover two rounds: the mean is
-    // that of the totals' increase between copies in which both moved (up to a few rounds apart,
-    // or since the counters were cleared), as RoundOf saw them; before any, the totals'.
+    // Each refresh's copy of the port's block.
+    void Follow(int port, const BrevixC_PortCounters_T& statistics);
+    // Rx bytes and Rx frames come with two replies of a round, and a lost reply makes the next
+    // increase of its counter cover two rounds: the mean is that of the totals' increase between
+    // copies in which both moved (up to a few rounds apart, or since the counters were cleared);
+    // before any, the totals'.
     double RxFrameBytes(int port, const BrevixC_PortCounters_T& statistics) const;
 
 private:
@@ -115,7 +106,6 @@ private:
     void NoteRxTotals(int port, const BrevixC_PortCounters_T& statistics, const BrevixC_PortCounters_T& previous);
 
     std::array<BrevixC_PortCounters_T, 2> last_{};
-    std::array<uint32_t, 2> rounds_{};
     std::array<std::deque<RxTotals>, 2> wholeTotals_{};
     std::array<double, 2> rxFrameBytes_{};
 };

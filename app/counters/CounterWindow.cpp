@@ -43,7 +43,10 @@ constexpr int kRateRows[] = {counters::kTxLineRateRow, counters::kTxPacketRateRo
 
 // Process-wide, like the counters they mirror; GUI thread only.
 std::array<counters::DisplayRecord, 2> displayTable{};
-counters::PollRoundTracker pollRoundTracker;
+counters::RxFrameSizes rxFrameSizes;
+
+// Now on the clock of the library's answer times (BrevixC_ReadCounterAnswered), in seconds.
+double AnswerClockNow() { return static_cast<double>(::GetTickCount64()) / 1000.0; }
 
 }  // namespace
 
@@ -211,7 +214,7 @@ void CCounterWindow::CheckAnswers() {
     // Its last link report no longer holds: link down until it reports again after a Reconnect.
     linkReported_ = false;
     ZeroRates();
-    charts::BreakLineReferences(rounds);
+    charts::BreakLineReferences(AnswerClockNow());
     ShowRows();
     ShowNote();
     if (host_ != nullptr) host_->ShowTesterAnswering(false);
@@ -246,41 +249,36 @@ void CCounterWindow::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CCounterWindow::Refresh() {
-    uint32_t pollRound = 0;
-    std::array<uint32_t, 2> blockRounds{};
+    std::array<charts::AnswerTimes, 2> answered{};
     if (IsDemoMode()) {
-        // Each tick makes the demo's values anew: a new round each time.
-        static uint32_t demoRounds = 0;
-        pollRound = ++demoRounds;
-        blockRounds = {pollRound, pollRound};
+        // Each tick makes a second of the demo's values anew.
+        static uint32_t demoSeconds = 0;
+        const double second = ++demoSeconds;
+        answered = {charts::AnswerTimes{second, second}, charts::AnswerTimes{second, second}};
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         counters::AdvanceDemoValues(displayTable[0], displayTable[1],
                                     [] { return static_cast<uint32_t>(std::rand()); });
-    } else if (!CountersLive()) {
-        // A lost tester, one whose counters are no longer read or one that does not answer moves
-        // nothing the program knows of: the records keep the last live counters (whatever the library's copy does meanwhile,
-        // as a tester that answers again before Reconnect moves it) with no rates.
-        pollRound = BrevixC_ReadCounterPollRounds();
-        blockRounds = {pollRound, pollRound};
-    } else {
-        // The round first: blocks copied after it are that round's, a later one's, or (a reply the
-        // library stopped waiting for) the round before, which the tracker finds.
-        pollRound = BrevixC_ReadCounterPollRounds();
+    } else if (CountersLive()) {
         for (int p = 0; p < 2; ++p) {
             BrevixC_PortCounters_T block{}, rates{};
-            BrevixC_ReadCounterStatistics(static_cast<uint8_t>(p), &block);
+            uint64_t answeredAt[2] = {};
+            BrevixC_ReadCounterAnswered(static_cast<uint8_t>(p), &block, answeredAt);
             BrevixC_ReadCounterRate(static_cast<uint8_t>(p), &rates);
-            blockRounds[p] = pollRoundTracker.RoundOf(p, block, rates, pollRound);
+            answered[p] = {static_cast<double>(answeredAt[0]) / 1000.0, static_cast<double>(answeredAt[1]) / 1000.0};
+            rxFrameSizes.Follow(p, block);
             counters::FillDisplayRecord(block, rates, counters::LinkMbps(ShownLink(p).code), displayTable[p],
-                                        pollRoundTracker.RxFrameBytes(p, block));
+                                        rxFrameSizes.RxFrameBytes(p, block));
         }
     }
     if (!CountersLive()) {
+        // A lost tester, one whose counters are no longer read or one that does not answer moves
+        // nothing the program knows of: the records keep the last live counters (whatever the
+        // library's copy does meanwhile, as a tester that answers again before Reconnect moves it)
+        // with no rates, and the lines take a gap, to count anew from its next answers.
         ZeroRates();
-        // Nothing is known of these seconds: the lines take a gap, and count anew once it answers.
-        charts::BreakLineReferences(pollRound);
+        charts::BreakLineReferences(AnswerClockNow());
     }
-    charts::AddChartSample(displayTable[0].data(), displayTable[1].data(), charts::ChartTimeNow(), blockRounds);
+    charts::AddChartSample(displayTable[0].data(), displayTable[1].data(), charts::ChartTimeNow(), answered);
     ShowRows();
 }
 
@@ -322,8 +320,8 @@ void CCounterWindow::SetTesterLost(bool lost) {
     }
     // What the tester reported before it was lost no longer holds: link down until it reports again.
     if (lost) linkReported_ = false;
-    // Connected again: the library's copy starts over; the lines count from its next whole round.
-    if (!lost && !IsDemoMode()) charts::BreakLineReferences(BrevixC_ReadCounterPollRounds());
+    // Connected again: the library's copy starts over; the lines count from its next answers.
+    if (!lost && !IsDemoMode()) charts::BreakLineReferences(AnswerClockNow());
     // The library's last rates move nothing now: the records say so, which every port's rows and
     // the spreadsheet show, whether the refresh runs or not.
     if (lost) ZeroRates();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -56,6 +57,12 @@ public:
     // drops long frames and passes short ones (the counter reads' replies, not the status read's);
     // 0 lets every length through.
     void SetLongestReply(size_t bytes) { longestReply_ = bytes; }
+    // BusyTurns: the tester's receive path is busy by turns, as when other work takes it for a
+    // while: each command whose first register is `turnRead` begins the next turn, and the turn's
+    // time (taken in order, round and round) is how long the path stays busy from there. A command
+    // that comes while it is busy waits its turn: the tester reads its registers and answers once
+    // the path is free, in the order the commands came. No times: the path is never busy.
+    void SetBusyTurns(uint32_t turnRead, std::vector<std::chrono::milliseconds> times);
     // Vanished: the tester is gone from the wire until it is told to come back. It sends nothing
     // at all (no reply, no probe answer, no notice; held-back replies are discarded) and takes
     // nothing in: frames reach neither the frame handlers nor the register file, and are only
@@ -81,6 +88,10 @@ public:
 
 private:
     void ReceiveLoop();
+    // Reads the registers of a command and sends the reply, as the misbehaviours allow.
+    void Answer(const Bytes& command);
+    // Until when a command that comes now waits (the epoch: it does not).
+    Clock::time_point BusyUntil(const Bytes& command);
     void SendReply(Bytes reply);
     Bytes Header(uint16_t etherType) const;
 
@@ -102,10 +113,21 @@ private:
     std::mutex interceptLock_;  // held while the interceptor runs
     FrameHandler interceptor_;
 
-    // Replies held back by a reply delay: guarded by outboxLock_, sent by the outbox thread.
+    // Replies held back by a reply delay, and commands waiting for a busy receive path (answered
+    // when they leave): guarded by outboxLock_, sent by the outbox thread, the earliest first.
+    struct Outgoing {
+        Clock::time_point due;
+        Bytes frame;
+        bool command;
+    };
     std::mutex outboxLock_;
     std::condition_variable outboxChanged_;
-    std::vector<std::pair<Clock::time_point, Bytes>> outbox_;
+    std::vector<Outgoing> outbox_;
+    // The busy turns and the end of the present one: guarded by outboxLock_.
+    uint32_t turnRead_ = 0;
+    std::vector<std::chrono::milliseconds> turnTimes_;
+    size_t nextTurn_ = 0;
+    Clock::time_point busyUntil_{};
 
     std::mutex sendLock_;  // one frame at a time on the link
     std::atomic<bool> running_{false};

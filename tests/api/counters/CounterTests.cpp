@@ -137,6 +137,32 @@ TEST_F(CounterTest, AHostsReadAtACounterBlocksAddressLeavesTheCountersAndRates) 
     EXPECT_EQ(highestRate, 0u);
 }
 
+// A copy comes with when the tester answered the reads it holds: a busy tester answers a round
+// 300 ms late (after the library stopped waiting), and it reads its counters then: no time of a copy
+// that holds a value is earlier than the value.
+TEST_F(CounterTest, ACopyTellsWhenTheTesterAnsweredItsCountersLateAnswersIncluded) {
+    BrevixC_PortCounters_T copy{};
+    uint64_t answeredAt[2] = {};
+    EXPECT_EQ(0, BrevixC_ReadCounterAnswered(2, &copy, answeredAt));
+    EXPECT_EQ(0, BrevixC_ReadCounterAnswered(0, &copy, nullptr));
+    The().tester->SetBusyTurns(banks.Base(0), {300ms});
+    for (uint64_t value : {6001u, 6002u}) {
+        const ULONGLONG set = GetTickCount64();
+        banks.Set(0, CounterBanks::BlockA(BREVIXC_COUNTER_RX_PACKETS), value);
+        banks.Set(0, CounterBanks::kRxBytes, value);
+        EXPECT_TRUE(support::Eventually([&] {
+            return BrevixC_ReadCounterAnswered(0, &copy, answeredAt) == 1 &&
+                   copy.counter[BREVIXC_COUNTER_RX_PACKETS] == value && copy.rxBytes == value;
+        }));
+        const ULONGLONG seen = GetTickCount64();
+        for (uint64_t at : answeredAt) {
+            EXPECT_GE(at, set);
+            EXPECT_LE(at, seen);
+        }
+    }
+    The().tester->SetBusyTurns(0, {});
+}
+
 // A write of the system ID register, general (`BVT_Write`) or sequential (`BVT_SeqW`, whose
 // echo the tester sends back as received): neither echo is a system ID.
 class SystemIdWriteTest : public CounterTest, public testing::WithParamInterface<bool> {};

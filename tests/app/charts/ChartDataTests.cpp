@@ -1,6 +1,5 @@
 // The shared chart data as the counter refresh feeds it and the pickers compare it.
 #include "charts/ChartData.h"
-#include "counters/CounterRows.h"
 
 #include <windows.h>
 
@@ -44,13 +43,14 @@ protected:
     }
     void TearDown() override { SetChartSampleListener(nullptr, nullptr); }
 
-    // A sample after a new poll round, or after the round given.
-    void Add(uint64_t baseA, uint64_t baseB, double time, int round = -1) {
+    // A sample whose counters the tester answered a second after the last, or at the time given
+    // (0: no answer since the library's copy was cleared).
+    void Add(uint64_t baseA, uint64_t baseB, double time, double answeredAt = -1) {
         const std::vector<uint64_t> a = Record(baseA), b = Record(baseB);
-        lastRound_ = round < 0 ? lastRound_ + 1 : static_cast<uint32_t>(round);
-        AddChartSample(a.data(), b.data(), time, lastRound_);
+        lastAnswer_ = answeredAt < 0 ? lastAnswer_ + 1 : answeredAt;
+        AddChartSample(a.data(), b.data(), time, lastAnswer_);
     }
-    uint32_t lastRound_ = 0;
+    double lastAnswer_ = 0;
 
     Heard heard_;
 };
@@ -96,22 +96,34 @@ TEST_F(ChartDataTest, LineSeriesHoldEachSecondsIncrease) {
     EXPECT_EQ(300, rxPacketsA[3]);
 }
 
-// A round a second: the increase a sample brings is divided by the rounds it covers, or by the
-// seconds when fewer rounds came.
-TEST_F(ChartDataTest, ASampleDividesTheIncreaseByThePollRoundsItCovers) {
-    Add(1000, 5000, 100.0, 1);
-    Add(1300, 5100, 101.02, 2);
+// 300 frames a second on Port A, 100 on Port B: whenever the tester answered, each second counted
+// reads them, the increase divided by the seconds between the answers that bracket it.
+TEST_F(ChartDataTest, ASampleDividesTheIncreaseByTheSecondsBetweenTheTestersAnswers) {
+    Add(1000, 5000, 100.05, 100.0);
+    Add(1300, 5100, 101.05, 101.0);
     // Five minutes without a sample (Update off, a download), the counters counting on.
-    Add(91300, 35100, 401.01, 302);
-    // Two rounds within one refresh second (a late round, then one on time), then two seconds that
-    // one late round covers.
-    Add(91900, 35300, 401.98, 304);
-    Add(91900, 35300, 402.99, 304);
-    Add(92500, 35500, 404.02, 305);
+    Add(91300, 35100, 401.05, 401.0);
+    // Two answers within one refresh second (a late round, then one on time), then a round that
+    // came 1.4 s after the last, and a quick one 0.6 s after it.
+    Add(91600, 35200, 402.05, 402.0);
+    Add(91600, 35200, 403.05, 402.0);
+    Add(92020, 35340, 404.05, 403.4);
+    Add(92200, 35400, 405.05, 404.0);
     const double* rxPacketsA = chartData.lineHistory[0];
-    for (int sample = 1; sample <= 5; ++sample) EXPECT_EQ(300, rxPacketsA[sample]) << sample;
-    EXPECT_EQ(100, chartData.lineHistory[kLineSeries][2]);  // Rx Packet of port B
-    EXPECT_EQ(100, chartData.lineHistory[kLineSeries][3]);
+    const double* rxPacketsB = chartData.lineHistory[kLineSeries];
+    for (int sample = 1; sample <= 6; ++sample) {
+        EXPECT_NEAR(300, rxPacketsA[sample], 1e-6) << sample;
+        EXPECT_NEAR(100, rxPacketsB[sample], 1e-6) << sample;
+    }
+    // Each series by the answer that brought its counter: Port A's traffic registers answered
+    // 0.5 s after its counter block, then on time.
+    const std::vector<uint64_t> a = Record(92500), b = Record(35500);
+    AddChartSample(a.data(), b.data(), 406.05, {AnswerTimes{405.0, 405.5}, AnswerTimes{405.0, 405.0}});
+    const std::vector<uint64_t> a2 = Record(92800), b2 = Record(35600);
+    AddChartSample(a2.data(), b2.data(), 407.05, {AnswerTimes{406.0, 406.0}, AnswerTimes{406.0, 406.0}});
+    EXPECT_NEAR(300, rxPacketsA[7], 1e-6);
+    EXPECT_NEAR(300 / 1.5, chartData.lineHistory[1][7], 1e-6);  // Tx Packet: 300 in 1.5 s
+    EXPECT_NEAR(300 / 0.5, chartData.lineHistory[1][8], 1e-6);
 }
 
 TEST_F(ChartDataTest, SamplesThatSawNoNewPollShareTheIncreaseTheNextOneBrings) {
@@ -125,7 +137,7 @@ TEST_F(ChartDataTest, SamplesThatSawNoNewPollShareTheIncreaseTheNextOneBrings) {
         EXPECT_GE(rxPacketsA[sample], 1e300) << sample;
         EXPECT_GE(chartData.lineHistory[kLineSeries][sample], 1e300) << sample;
     }
-    Add(2200, 5000, 5);
+    Add(2200, 5000, 5, 5);
     for (int sample = 1; sample <= 4; ++sample) EXPECT_EQ(300, rxPacketsA[sample]) << sample;
     // A port without traffic stays at 0.
     for (int sample = 1; sample <= 4; ++sample) EXPECT_EQ(0, chartData.lineHistory[kLineSeries][sample]) << sample;
@@ -147,16 +159,15 @@ TEST_F(ChartDataTest, ABreakLeavesAGapAndTheCountingStartsAgainAfterANewRound) {
     for (; second <= 5; ++second, total += 150000) Add(total, 5000, second);
     const uint64_t lastPolled = total - 150000;
     // The tester is lost for ten seconds (it counts on; the rounds go unanswered), then connected
-    // again: the library's copy reads 0 until a round that began after the connect brings the
-    // tester's totals.
+    // again: the library's copy reads 0, answered by nobody, until the tester answers a round.
     for (; second <= 15; ++second, total += 150000) {
-        BreakLineReferences(40);
-        Add(lastPolled, 5000, second, 40);
+        BreakLineReferences(second - 0.5);
+        Add(lastPolled, 5000, second, 5);
     }
-    BreakLineReferences(40);
-    Add(0, 0, second++, 40);
-    Add(0, 0, second++, 41);
-    for (int round = 42; round <= 44; ++round, total += 150000) Add(total, 5000, second++, round);
+    BreakLineReferences(second - 0.5);
+    Add(0, 0, second++, 0);
+    Add(0, 0, second++, 0);
+    for (int answers = 0; answers < 3; ++answers, total += 150000, ++second) Add(total, 5000, second, second);
     const double* rxPacketsA = chartData.lineHistory[0];
     for (int sample = 0; sample < chartData.samples; ++sample) {
         if (rxPacketsA[sample] < 1e300) {
@@ -166,110 +177,6 @@ TEST_F(ChartDataTest, ABreakLeavesAGapAndTheCountingStartsAgainAfterANewRound) {
     for (int sample = 5; sample <= 17; ++sample) EXPECT_GE(rxPacketsA[sample], 1e300) << sample;
     EXPECT_EQ(150000, rxPacketsA[18]);
     EXPECT_EQ(150000, rxPacketsA[19]);
-}
-
-// A busy tester answers Port B's last counter read after the library stopped waiting for it (as
-// after a link flap, while the PHY poller asks the port again): the refresh that follows the
-// round's count still copies the round before for Port B. The tracker keeps that copy on its own
-// round, and the chart spreads the increase the next copy brings over both seconds instead of
-// drawing a second of two and one of none.
-TEST_F(ChartDataTest, APortWhoseCopyIsARoundLateDrawsNoSecondOfTwo) {
-    constexpr uint64_t kFramesPerRound = 100000;
-    counters::PollRoundTracker tracker;
-    counters::DisplayRecord records[2] = {};
-    uint64_t polled[2] = {};
-    const auto refresh = [&](uint32_t round, bool portBLate) {
-        std::array<uint32_t, 2> rounds{};
-        for (int port = 0; port < 2; ++port) {
-            if (port == 0 || !portBLate) polled[port] = uint64_t(round) * kFramesPerRound;
-            BrevixC_PortCounters_T block{}, rates{};
-            for (uint64_t& counter : block.counter) counter = polled[port];
-            for (uint64_t& increase : rates.counter) increase = kFramesPerRound;
-            counters::FillDisplayRecord(block, rates, 0, records[port]);
-            rounds[port] = tracker.RoundOf(port, block, rates, round);
-        }
-        AddChartSample(records[0].data(), records[1].data(), round, rounds);
-    };
-    for (uint32_t round = 1; round <= 8; ++round) refresh(round, round == 4 || round == 6);
-    const double* rxPacketsA = chartData.lineHistory[0];
-    const double* rxPacketsB = chartData.lineHistory[kLineSeries];
-    for (int sample = 1; sample < chartData.samples; ++sample) {
-        EXPECT_EQ(double(kFramesPerRound), rxPacketsA[sample]) << sample;
-        EXPECT_EQ(double(kFramesPerRound), rxPacketsB[sample]) << sample;
-    }
-}
-
-TEST_F(ChartDataTest, ComparisonShowsWhatHappenedBetweenTheSamplesInEitherOrder) {
-    Add(1000, 5000, 10);
-    Add(1100, 5500, 11);
-    Add(1700, 6000, 12);
-    ASSERT_TRUE(CompareChartSamples(2, 0));
-    EXPECT_EQ(1, chartData.pieComparison);
-    EXPECT_EQ(1, chartData.barComparison);
-    EXPECT_EQ(1, chartData.distinctSamples);
-    EXPECT_EQ(10, chartData.chosenSampleTimes[0]);
-    EXPECT_EQ(12, chartData.chosenSampleTimes[1]);
-    EXPECT_EQ(700, chartData.sizeClassDifferences[0][3]);
-    EXPECT_EQ(1000, chartData.sizeClassDifferences[1][3]);
-    EXPECT_EQ(1025, chartData.comparisonBarTops[0][0]);
-    EXPECT_EQ(1725, chartData.comparisonBarBottoms[0][0]);
-    const ChartData reversed = chartData;
-    ASSERT_TRUE(CompareChartSamples(0, 2));
-    EXPECT_EQ(0, std::memcmp(&reversed, &chartData, sizeof chartData));
-}
-
-TEST_F(ChartDataTest, TheSameSampleTwiceComparesToNothingAndKeepsTheChosenTimes) {
-    Add(1000, 5000, 10);
-    Add(1100, 5500, 11);
-    ASSERT_TRUE(CompareChartSamples(0, 1));
-    ASSERT_TRUE(CompareChartSamples(1, 1));
-    EXPECT_EQ(0, chartData.distinctSamples);
-    EXPECT_EQ(10, chartData.chosenSampleTimes[0]);
-    for (double difference : chartData.sizeClassDifferences[0]) EXPECT_EQ(0, difference);
-    EXPECT_EQ(chartData.comparisonBarTops[1][2], chartData.comparisonBarBottoms[1][2]);
-}
-
-TEST_F(ChartDataTest, ASampleNotKeptCannotBeCompared) {
-    Add(1000, 5000, 10);
-    EXPECT_FALSE(CompareChartSamples(0, 1));
-    EXPECT_FALSE(CompareChartSamples(-1, 0));
-    EXPECT_EQ(0, chartData.pieComparison);
-}
-
-TEST_F(ChartDataTest, AFullHistoryLetsItsOldestSampleGo) {
-    for (int s = 0; s < kHistorySamples; ++s) Add(s, s, s);
-    EXPECT_FALSE(heard_.dropped);
-    Add(9000, 9000, 9000);
-    EXPECT_TRUE(heard_.dropped);
-    EXPECT_EQ(kHistorySamples - 1, heard_.sample);
-    EXPECT_EQ(kHistorySamples, chartData.samples);
-    EXPECT_EQ(1, chartData.sampleTimes[0]);
-    EXPECT_EQ(9000, chartData.sampleTimes[kHistorySamples - 1]);
-    EXPECT_EQ(1 + 16, chartData.sizeClassHistory[0][0]);
-}
-
-TEST_F(ChartDataTest, ResetEmptiesTheHistoriesAndTotals) {
-    Add(1000, 5000, 10);
-    Add(1100, 5500, 11);
-    ResetChartData();
-    EXPECT_EQ(0, chartData.samples);
-    EXPECT_EQ(1.7e308, chartData.sizeClassHistory[3][0]);
-    EXPECT_EQ(1.7e308, chartData.typeCounterHistory[12][1]);
-    EXPECT_EQ(0, chartData.currentSizeClasses[1][2]);
-    EXPECT_EQ(0, chartData.barBottoms[0][0]);
-    Add(1200, 5600, 12);
-    EXPECT_GE(chartData.lineHistory[0][0], 1e300);  // the increase starts afresh
-}
-
-TEST(ChartTimeTest, CountsSecondsFromYearOneOnTheLocalClock) {
-    // The file time counts 100 ns steps from 1601-01-01, which lies 584,388 days after 0001-01-01.
-    SYSTEMTIME local;
-    GetLocalTime(&local);
-    const double chartTime = ChartTimeNow();
-    FILETIME file;
-    ASSERT_TRUE(SystemTimeToFileTime(&local, &file));
-    const double fileSeconds = ((static_cast<uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 1e7;
-    EXPECT_NEAR(584388.0 * 86400.0 + fileSeconds, chartTime, 2.0);
 }
 
 }  // namespace

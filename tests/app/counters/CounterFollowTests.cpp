@@ -306,9 +306,11 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
 // of the chart's Rx Packet line agrees with the page's Rx Packet Rate of that second, and so does
 // the sheet saved after the silence.
 TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
-    // A steady load arriving at Port A: each second's count is the one before's.
+    // A steady load arriving at Port A: each second's count is the one before's, however unevenly
+    // the tester answers the rounds.
     StartTester(4);
     tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    AlternateSlowRounds();
     control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
     BoxAnswers boxes;
     const xlstest::WorkFile file = xlstest::MakeWorkFile("silence-ended.xls");
@@ -428,12 +430,13 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
 
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
 // the lost seconds are a gap, and each second counted agrees with the page's Rx Packet Rate of that
-// second.
+// second, though the tester answers its rounds unevenly.
 class ChartReconnectTest : public CounterWindowBench, public testing::WithParamInterface<int> {};
 
 TEST_P(ChartReconnectTest, ChartLinesAfterAReconnectHaveAGapAndAgreeWithThePage) {
     StartTester(GetParam());
     tester_->Counters().SetIncoming(0, kSteadyFrames, kSteadyFrameBytes);
+    AlternateSlowRounds();
     BoxAnswers boxes;
     sim::TesterControl control(*tester_, nullptr, support::TestNetwork().hostInterface);
     // The page's Rx Packet Rate when each chart sample was new.

@@ -123,6 +123,7 @@ protected:
 TEST_F(CounterRateTest, FullLineOnA10GLinkReadsTenThousandMbpsOnThePageTheSheetAndTheChart) {
     StartTester(3);
     tester_->Counters().SetTraffic(0, kFullLineFrames, kFrameBytes);
+    AlternateSlowRounds();
     BoxAnswers boxes;
     xlstest::ReadSheet sheet;
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
@@ -144,7 +145,7 @@ TEST_F(CounterRateTest, FullLineOnA10GLinkReadsTenThousandMbpsOnThePageTheSheetA
         sheet = SaveAndRead(dialog, "full-line.xls");
 
         // The chart's Tx lines over the next seconds, which nothing caps at the link's speed: each
-        // second counted, its bytes and frames make the same line rate.
+        // second counted, its bytes and frames make the line rate, however unevenly the rounds came.
         const int from = charts::chartData.samples;
         ASSERT_TRUE(PumpUntil([&] { return charts::chartData.samples >= from + 5; }, kPatience));
         int counted = 0;

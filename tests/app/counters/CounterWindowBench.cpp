@@ -84,6 +84,12 @@ void CounterWindowBench::StartBusyTester(int machineId) {
     control_ = std::make_unique<sim::TesterControl>(*tester_, demo_.get(), std::string());
 }
 
+void CounterWindowBench::AlternateSlowRounds() {
+    using std::chrono::milliseconds;
+    // A round begins with Port A's 42-counter block.
+    tester_->Device().SetBusyTurns(tester_->Counters().Base(0), {milliseconds(400), milliseconds(400), milliseconds(0)});
+}
+
 void CounterWindowBench::FreezeTraffic() { demo_->Stop(); }
 
 void CounterWindowBench::ShowPort(CVorel_TAP_Test3Dlg& dialog, int port) {

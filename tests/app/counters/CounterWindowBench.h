@@ -25,6 +25,10 @@ protected:
     // A Brevix-CF (or the model of the machine id) with its demonstration traffic running (no flap
     // unless the test asks).
     void StartBusyTester(int machineId = 1);
+    // The tester answers the counter poll's rounds slow, slow, quick, round and round: busy for
+    // 400 ms from the first read of a slow round, so that its counters are read that much later
+    // than a quick round's.
+    void AlternateSlowRounds();
     // Stops the traffic: from then on every counter of the simulator holds still.
     void FreezeTraffic();
     sim::TesterControl& Control() { return *control_; }
