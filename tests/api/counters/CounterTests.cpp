@@ -165,7 +165,7 @@ TEST_F(CounterTest, ACopyTellsWhenTheTesterAnsweredItsCountersLateAnswersInclude
     // from before the clear.
     The().tester->SetSilent(true);
     const ULONGLONG cleared = GetTickCount64();
-    ASSERT_EQ(1, BrevixC_ClearCounterStatistics(0));
+    EXPECT_EQ(1, BrevixC_ClearCounterStatistics(0));
     EXPECT_EQ(1, BrevixC_ReadCounterAnswered(0, &copy, answeredAt));
     The().tester->SetSilent(false);
     for (uint64_t at : answeredAt) EXPECT_TRUE(at == 0 || at >= cleared) << at << " before " << cleared;
