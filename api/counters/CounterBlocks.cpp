@@ -49,6 +49,9 @@ void CounterBlocks::ClearStatistics(uint8_t port) {
     std::lock_guard<std::mutex> guard(ports_[port].lock);
     ports_[port].working.statistics.Clear();
     ports_[port].published.statistics.Clear();
+    // The zeroes are nobody's answer: a copy tells no answer time until the tester's next one.
+    ports_[port].working.answeredAt = {};
+    ports_[port].published.answeredAt = {};
 }
 
 void CounterBlocks::ClearAll() {

@@ -62,7 +62,8 @@ public:
     void CopyStatistics(uint8_t port, void* out, uint64_t* answeredAt = nullptr) const;
     void CopyRates(uint8_t port, void* out) const;
 
-    // Zeroes the port's statistics block (working and published); the rates stay.
+    // Zeroes the port's statistics block (working and published) and its answer times; the rates
+    // stay.
     void ClearStatistics(uint8_t port);
     void ClearAll();
 

@@ -117,7 +117,8 @@ int __stdcall BrevixC_ReadCounterRate(uint8_t port, void* rates);
 // The port's statistics block, as BrevixC_ReadCounterStatistics copies it, with when the tester
 // answered the reads it holds, in milliseconds of GetTickCount64: answeredAt[0] the 42-counter
 // block's reply (frames by kind and size, the errors, Rx packets), answeredAt[1] the traffic
-// registers' (Rx and Tx bytes, Tx packets, the rate words); 0 where none came since the connect.
+// registers' (Rx and Tx bytes, Tx packets, the rate words); 0 where none came since the connect
+// or the last BrevixC_ClearCounterStatistics of the port.
 // The tester reads its counters as it answers, so an increase between two copies took the time
 // between their answers, however unevenly the poll's rounds came. 0 for another port or a null
 // pointer.

@@ -161,6 +161,14 @@ TEST_F(CounterTest, ACopyTellsWhenTheTesterAnsweredItsCountersLateAnswersInclude
         }
     }
     The().tester->SetBusyTurns(0, {});
+    // A clear's zeroes were answered by nobody: while the tester is silent the copy tells no time
+    // from before the clear.
+    The().tester->SetSilent(true);
+    const ULONGLONG cleared = GetTickCount64();
+    EXPECT_EQ(1, BrevixC_ClearCounterStatistics(0));
+    EXPECT_EQ(1, BrevixC_ReadCounterAnswered(0, &copy, answeredAt));
+    The().tester->SetSilent(false);
+    for (uint64_t at : answeredAt) EXPECT_TRUE(at == 0 || at >= cleared) << at << " before " << cleared;
 }
 
 // A write of the system ID register, general (`BVT_Write`) or sequential (`BVT_SeqW`, whose

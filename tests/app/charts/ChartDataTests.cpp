@@ -179,4 +179,77 @@ TEST_F(ChartDataTest, ABreakLeavesAGapAndTheCountingStartsAgainAfterANewRound) {
     EXPECT_EQ(150000, rxPacketsA[19]);
 }
 
+TEST_F(ChartDataTest, ComparisonShowsWhatHappenedBetweenTheSamplesInEitherOrder) {
+    Add(1000, 5000, 10);
+    Add(1100, 5500, 11);
+    Add(1700, 6000, 12);
+    ASSERT_TRUE(CompareChartSamples(2, 0));
+    EXPECT_EQ(1, chartData.pieComparison);
+    EXPECT_EQ(1, chartData.barComparison);
+    EXPECT_EQ(1, chartData.distinctSamples);
+    EXPECT_EQ(10, chartData.chosenSampleTimes[0]);
+    EXPECT_EQ(12, chartData.chosenSampleTimes[1]);
+    EXPECT_EQ(700, chartData.sizeClassDifferences[0][3]);
+    EXPECT_EQ(1000, chartData.sizeClassDifferences[1][3]);
+    EXPECT_EQ(1025, chartData.comparisonBarTops[0][0]);
+    EXPECT_EQ(1725, chartData.comparisonBarBottoms[0][0]);
+    const ChartData reversed = chartData;
+    ASSERT_TRUE(CompareChartSamples(0, 2));
+    EXPECT_EQ(0, std::memcmp(&reversed, &chartData, sizeof chartData));
+}
+
+TEST_F(ChartDataTest, TheSameSampleTwiceComparesToNothingAndKeepsTheChosenTimes) {
+    Add(1000, 5000, 10);
+    Add(1100, 5500, 11);
+    ASSERT_TRUE(CompareChartSamples(0, 1));
+    ASSERT_TRUE(CompareChartSamples(1, 1));
+    EXPECT_EQ(0, chartData.distinctSamples);
+    EXPECT_EQ(10, chartData.chosenSampleTimes[0]);
+    for (double difference : chartData.sizeClassDifferences[0]) EXPECT_EQ(0, difference);
+    EXPECT_EQ(chartData.comparisonBarTops[1][2], chartData.comparisonBarBottoms[1][2]);
+}
+
+TEST_F(ChartDataTest, ASampleNotKeptCannotBeCompared) {
+    Add(1000, 5000, 10);
+    EXPECT_FALSE(CompareChartSamples(0, 1));
+    EXPECT_FALSE(CompareChartSamples(-1, 0));
+    EXPECT_EQ(0, chartData.pieComparison);
+}
+
+TEST_F(ChartDataTest, AFullHistoryLetsItsOldestSampleGo) {
+    for (int s = 0; s < kHistorySamples; ++s) Add(s, s, s);
+    EXPECT_FALSE(heard_.dropped);
+    Add(9000, 9000, 9000);
+    EXPECT_TRUE(heard_.dropped);
+    EXPECT_EQ(kHistorySamples - 1, heard_.sample);
+    EXPECT_EQ(kHistorySamples, chartData.samples);
+    EXPECT_EQ(1, chartData.sampleTimes[0]);
+    EXPECT_EQ(9000, chartData.sampleTimes[kHistorySamples - 1]);
+    EXPECT_EQ(1 + 16, chartData.sizeClassHistory[0][0]);
+}
+
+TEST_F(ChartDataTest, ResetEmptiesTheHistoriesAndTotals) {
+    Add(1000, 5000, 10);
+    Add(1100, 5500, 11);
+    ResetChartData();
+    EXPECT_EQ(0, chartData.samples);
+    EXPECT_EQ(1.7e308, chartData.sizeClassHistory[3][0]);
+    EXPECT_EQ(1.7e308, chartData.typeCounterHistory[12][1]);
+    EXPECT_EQ(0, chartData.currentSizeClasses[1][2]);
+    EXPECT_EQ(0, chartData.barBottoms[0][0]);
+    Add(1200, 5600, 12);
+    EXPECT_GE(chartData.lineHistory[0][0], 1e300);  // the increase starts afresh
+}
+
+TEST(ChartTimeTest, CountsSecondsFromYearOneOnTheLocalClock) {
+    // The file time counts 100 ns steps from 1601-01-01, which lies 584,388 days after 0001-01-01.
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    const double chartTime = ChartTimeNow();
+    FILETIME file;
+    ASSERT_TRUE(SystemTimeToFileTime(&local, &file));
+    const double fileSeconds = ((static_cast<uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 1e7;
+    EXPECT_NEAR(584388.0 * 86400.0 + fileSeconds, chartTime, 2.0);
+}
+
 }  // namespace
