@@ -86,4 +86,19 @@ int DeviceSetUp() {
     return 1;
 }
 
+int ReadBackSetUp() {
+    if (!setUpComplete) return -1;
+    uint32_t words[4] = {reg::kSdfrWordA, reg::kSdfrWordB, reg::kSdfrWordA + kPortStride,
+                         reg::kSdfrWordB + kPortStride};
+    uint32_t expected[4] = {};
+    RegisterImages::Instance().Update([&](RegisterImageSet& images) {
+        for (int port = 0; port < 2; ++port) {
+            expected[2 * port] = images.sdfrWordA[port];
+            expected[2 * port + 1] = images.sdfrWordB[port];
+        }
+    });
+    if (!BVT_GenR(4, words)) return -1;
+    return std::equal(words, words + 4, expected) ? 1 : 0;
+}
+
 }  // namespace capi

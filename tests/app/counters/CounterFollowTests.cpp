@@ -426,6 +426,46 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
     });
 }
 
+// An idle tester's totals read 0 whether it held its replies for a while or restarted meanwhile.
+// Held and released, it goes live by itself; restarted, it has its power-on set-up (its SDFR words
+// read 0, not the connect's 31), the page asks for Reconnect, and Reconnect sets it up again.
+TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsReplies) {
+    constexpr uint32_t kSdfrWordB = 0x41000044;
+    const auto startIdleTester = [&] {
+        StartTester(4).QuietPartners();
+        control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
+    };
+    startIdleTester();
+    BoxAnswers boxes;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        EXPECT_EQ(L"0", Row(dialog, counters::kRxPacketRow));
+
+        control_.reset();
+        tester_.reset();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        startIdleTester();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again, but its counters started over"))
+            << ShownNote(dialog);
+        EXPECT_EQ(0u, tester_->Device().Registers().Get(kSdfrWordB));
+        ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; },
+                              kPatience));
+        EXPECT_EQ(L"Connected", status());
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_EQ(31u, tester_->Device().Registers().Get(kSdfrWordB));
+    });
+}
+
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
 // the lost seconds are a gap, and each second counted agrees with the page's Rx Packet Rate of that
 // second.
