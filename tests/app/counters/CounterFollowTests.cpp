@@ -273,19 +273,20 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         };
         EXPECT_TRUE(PumpUntil(mediaSent, kPatience));
     });
-    bool portA = false, portB = false, nicA = false, nicB = false, mediaA = false, mediaB = false;
+    bool portA = false, portB = false, mediaA = false, mediaB = false;
+    // NIC mode: bit 7 of the port's capture options word, as the last write of the Reconnect left it.
+    uint32_t optionsA = 0, optionsB = 0;
     for (const sim::LoggedFrame& frame : journal) {
         portA = portA || WritesRegister(frame.bytes, 0x41000030);
         portB = portB || WritesRegister(frame.bytes, 0x43000030);
-        // NIC mode: bit 0 of the port's capture control word.
-        nicA = nicA || (WrittenValue(frame.bytes, 0x41000000).value_or(0) & 1) != 0;
-        nicB = nicB || (WrittenValue(frame.bytes, 0x43000000).value_or(0) & 1) != 0;
+        optionsA = WrittenValue(frame.bytes, 0x410000CC).value_or(optionsA);
+        optionsB = WrittenValue(frame.bytes, 0x430000CC).value_or(optionsB);
         // The media choice: each port's SFP enable word.
         mediaA = mediaA || WritesRegister(frame.bytes, 0x400000E8);
         mediaB = mediaB || WritesRegister(frame.bytes, 0x400000EC);
     }
     EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
-    EXPECT_TRUE(nicA && nicB) << "both ports the operator had in NIC mode are in it again";
+    EXPECT_TRUE((optionsA & optionsB & 0x80) != 0) << "both ports the operator had in NIC mode are in it again";
     EXPECT_TRUE(mediaA && mediaB) << "both ports' media went to the tester again";
     // The sheet saved meanwhile presents no rate as current.
     const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
