@@ -88,13 +88,13 @@ int DeviceSetUp() {
 
 int ReadBackSetUp() {
     if (!setUpComplete) return -1;
-    uint32_t words[4] = {reg::kSdfrWordA, reg::kSdfrWordB, reg::kSdfrWordA + kPortStride,
-                         reg::kSdfrWordB + kPortStride};
+    uint32_t words[4] = {reg::kSdfrWordB, reg::kSdfrWordB + kPortStride, reg::kCaptureOptions,
+                         reg::kCaptureOptions + kPortStride};
     uint32_t expected[4] = {};
     RegisterImages::Instance().Update([&](RegisterImageSet& images) {
         for (int port = 0; port < 2; ++port) {
-            expected[2 * port] = images.sdfrWordA[port];
-            expected[2 * port + 1] = images.sdfrWordB[port];
+            expected[port] = images.sdfrWordB[port];
+            expected[2 + port] = images.captureOptions[port];
         }
     });
     if (!BVT_GenR(4, words)) return -1;

@@ -183,10 +183,10 @@ void CCounterWindow::CheckAnswers() {
     if (testerLost_ || countersStopped_) return;
     if (moved) {
         if (silent_ && !answersBack_ && ++answeringChecks_ >= kAnsweringChecks) {
-            const std::optional<bool> startedOver = TesterStartedOver();
+            const std::optional<bool> lacksSettings = TesterLacksSettings();
             // Asked again at the next check: the read-back went unanswered.
-            if (!startedOver) return;
-            if (*startedOver) {
+            if (!lacksSettings) return;
+            if (*lacksSettings) {
                 // The rows stay as they were until Reconnect has sent the tester its settings again.
                 answersBack_ = true;
             } else {
@@ -221,10 +221,10 @@ void CCounterWindow::CheckAnswers() {
     if (host_ != nullptr) host_->ShowTesterAnswering(false);
 }
 
-std::optional<bool> CCounterWindow::TesterStartedOver() {
+std::optional<bool> CCounterWindow::TesterLacksSettings() {
     if (LibraryTotalsWentBack()) return true;
-    // An idle tester's totals read the same after a restart: whether it still holds the set-up of
-    // the connect tells. One that answers its polls but never this read is not taken as running on.
+    // An idle tester's totals read the same after a restart: whether it still holds what was sent
+    // to it tells. One that answers its polls but never this read is not taken as running on.
     const int held = BrevixC_SYS_DeviceSetUpHeld();
     if (held < 0 && ++unansweredReadBacks_ < kReadBackTries) return std::nullopt;
     unansweredReadBacks_ = 0;

@@ -243,7 +243,7 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         ASSERT_TRUE(PumpUntil([&] {
             return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()) == L"Responding again";
         }, kPatience));
-        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again, but its counters started over"))
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again but no longer has its settings"))
             << ShownNote(dialog);
         ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
         tester_->Device().ClearLog();
@@ -428,10 +428,11 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
 }
 
 // An idle tester's totals read 0 whether it held its replies for a while or restarted meanwhile.
-// Held and released, it goes live by itself; restarted, it has its power-on set-up (its SDFR words
-// read 0, not the connect's 31), the page asks for Reconnect, and Reconnect sets it up again.
+// Held and released, it goes live by itself; held while the operator switched to Port B, whose NIC
+// mode it never took, or restarted, with its power-on set-up (its second SDFR word reads 0, not the
+// connect's 31), it is offered Reconnect, which sets it up again.
 TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsReplies) {
-    constexpr uint32_t kSdfrWordB = 0x41000044;
+    constexpr uint32_t kSdfrWordB = 0x41000044, kCaptureOptionsB = 0x430000CC;
     const auto startIdleTester = [&] {
         StartTester(4).QuietPartners();
         control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
@@ -449,20 +450,33 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
         EXPECT_EQ(L"", ShownNote(dialog));
         EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
         EXPECT_EQ(L"0", Row(dialog, counters::kRxPacketRow));
+        const auto reconnect = [&] {
+            const size_t back = boxes.CountWithText(L"Connection has been re-established!");
+            ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+            ASSERT_TRUE(PumpUntil(
+                [&] { return boxes.CountWithText(L"Connection has been re-established!") == back + 1; }, kPatience));
+            EXPECT_EQ(L"Connected", status());
+            EXPECT_EQ(L"", ShownNote(dialog));
+        };
+
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        EXPECT_EQ(0u, tester_->Device().Registers().Get(kCaptureOptionsB) & 0x80);
+        reconnect();
+        EXPECT_NE(0u, tester_->Device().Registers().Get(kCaptureOptionsB) & 0x80);
 
         control_.reset();
         tester_.reset();
         ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
         startIdleTester();
         ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
-        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again, but its counters started over"))
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again but no longer has its settings"))
             << ShownNote(dialog);
         EXPECT_EQ(0u, tester_->Device().Registers().Get(kSdfrWordB));
-        ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
-        ASSERT_TRUE(PumpUntil([&] { return boxes.CountWithText(L"Connection has been re-established!") == 1; },
-                              kPatience));
-        EXPECT_EQ(L"Connected", status());
-        EXPECT_EQ(L"", ShownNote(dialog));
+        reconnect();
         EXPECT_EQ(31u, tester_->Device().Registers().Get(kSdfrWordB));
     });
 }
