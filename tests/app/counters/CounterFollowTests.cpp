@@ -438,6 +438,9 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
         control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
     };
     startIdleTester();
+    // A program before took Port B out of NIC mode, which leaves its host receive bit; no connect
+    // writes that word.
+    tester_->Device().Registers().Set(kCaptureOptionsB, 0x01);
     BoxAnswers boxes;
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
         const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
