@@ -479,6 +479,7 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
         EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again but no longer has its settings"))
             << ShownNote(dialog);
         EXPECT_EQ(0u, tester_->Device().Registers().Get(kSdfrWordB));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-restarted");
         reconnect();
         EXPECT_EQ(31u, tester_->Device().Registers().Get(kSdfrWordB));
     });
