@@ -86,4 +86,27 @@ int DeviceSetUp() {
     return 1;
 }
 
+int ReadBackSetUp() {
+    if (!setUpComplete) return -1;
+    // NIC mode: bit 7 of the capture options word.
+    constexpr uint32_t kNicModeBit = 0x80;
+    uint32_t words[4] = {reg::kSdfrWordB, reg::kSdfrWordB + kPortStride, reg::kCaptureOptions,
+                         reg::kCaptureOptions + kPortStride};
+    uint32_t sdfr[2] = {}, options[2] = {};
+    RegisterImages::Instance().Update([&](RegisterImageSet& images) {
+        for (int port = 0; port < 2; ++port) {
+            sdfr[port] = images.sdfrWordB[port];
+            options[port] = images.captureOptions[port];
+        }
+    });
+    if (!BVT_GenR(4, words)) return -1;
+    bool held = words[0] == sdfr[0] && words[1] == sdfr[1];
+    // The set-up leaves the options words as the tester had them (a program before may have left
+    // a port in NIC mode): only a NIC mode this connection put on a port must still be there.
+    for (int port = 0; port < 2; ++port) {
+        if ((options[port] & kNicModeBit) != 0 && (words[2 + port] & kNicModeBit) == 0) held = false;
+    }
+    return held ? 1 : 0;
+}
+
 }  // namespace capi

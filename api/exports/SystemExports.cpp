@@ -1,9 +1,11 @@
 // Start, detection, connection and shutdown: BrevixC_SYS_Init, BrevixC_SYS_DetectBrevixCDevice,
-// BrevixC_SYS_GetAdapterName, BrevixC_SYS_ConnectToBrevixCDevice, BrevixC_SYS_TerminateProcess.
+// BrevixC_SYS_GetAdapterName, BrevixC_SYS_ConnectToBrevixCDevice, BrevixC_SYS_TerminateProcess,
+// BrevixC_SYS_DeviceSetUpHeld.
 
 #include "BrevixCAPI.h"
 #include "capture/Capture.h"
 #include "connection/Connection.h"
+#include "connection/DeviceSetUp.h"
 #include "counters/Counters.h"
 #include "exports/ExportGuard.h"
 #include "identity/EepromAccess.h"
@@ -63,4 +65,8 @@ extern "C" int __stdcall BrevixC_SYS_TerminateProcess() {
         capi::Connection::Instance().Terminate();
         return 1;
     });
+}
+
+extern "C" int __stdcall BrevixC_SYS_DeviceSetUpHeld() {
+    return capi::Guarded("BrevixC_SYS_DeviceSetUpHeld", -1, [&]() -> int { return capi::ReadBackSetUp(); });
 }

@@ -124,6 +124,12 @@ int __stdcall BrevixC_SYS_DetectBrevixCDevice(char* modelName);
 int __stdcall BrevixC_SYS_GetAdapterName(char* name);
 int __stdcall BrevixC_SYS_ConnectToBrevixCDevice();
 int __stdcall BrevixC_SYS_TerminateProcess();
+// Whether the connected tester still holds what the library sent it, read back from the tester:
+// each port's SDFR words of the connect and the NIC mode of each port put into it since. 1 it does;
+// 0 it reads otherwise, as a tester restarted since the connect does (its counters may read the
+// same as before: an idle tester's stay 0), or one that missed a command while its replies were
+// held up; -1 unknown (not connected, or no reply). A new connect sets such a tester up again.
+int __stdcall BrevixC_SYS_DeviceSetUpHeld();
 
 // Debug log: a console window of the host process shows the library's trace lines.
 int __stdcall BrevixC_SYS_OpenDebugLog();

@@ -1,5 +1,6 @@
 #include "counters/CounterWindow.h"
 
+#include "BrevixCAPI.h"
 #include "BrevixCCounters.h"
 #include "charts/ChartData.h"
 #include "charts/Refresh.h"
@@ -161,6 +162,7 @@ void CCounterWindow::WatchAnswers() {
     silent_ = false;
     answersBack_ = false;
     answeringChecks_ = 0;
+    unansweredReadBacks_ = 0;
     lastAnswered_ = IsDemoMode() ? 0 : BrevixC_ReadCounterAnsweredPolls();
     roundsAtAnswer_ = IsDemoMode() ? 0 : BrevixC_ReadCounterPollRounds();
     lastAnswerTick_ = ::GetTickCount64();
@@ -184,9 +186,11 @@ void CCounterWindow::CheckAnswers() {
     if (testerLost_ || countersStopped_) return;
     if (moved) {
         if (silent_ && !answersBack_ && ++answeringChecks_ >= kAnsweringChecks) {
-            if (LibraryTotalsWentBack()) {
-                // The tester started over: the rows stay as they were until Reconnect has sent it
-                // its settings again.
+            const std::optional<bool> lacksSettings = TesterLacksSettings();
+            // Asked again at the next check: the read-back went unanswered.
+            if (!lacksSettings) return;
+            if (*lacksSettings) {
+                // The rows stay as they were until Reconnect has sent the tester its settings again.
                 answersBack_ = true;
             } else {
                 // A silence that ended by itself: the counters ran on, the rows follow them again.
@@ -218,6 +222,16 @@ void CCounterWindow::CheckAnswers() {
     ShowRows();
     ShowNote();
     if (host_ != nullptr) host_->ShowTesterAnswering(false);
+}
+
+std::optional<bool> CCounterWindow::TesterLacksSettings() {
+    if (LibraryTotalsWentBack()) return true;
+    // An idle tester's totals read the same after a restart: whether it still holds what was sent
+    // to it tells. One that answers its polls but never this read is not taken as running on.
+    const int held = BrevixC_SYS_DeviceSetUpHeld();
+    if (held < 0 && ++unansweredReadBacks_ < kReadBackTries) return std::nullopt;
+    unansweredReadBacks_ = 0;
+    return held != 1;
 }
 
 bool CCounterWindow::LibraryTotalsWentBack() const {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,11 @@ public:
     // kSilentRounds or more), the tester no longer answers (its wire may stay up, so no loss is
     // reported): the rows are not live, the rates read 0, and the main dialog hears of it. When
     // answers come back over kAnsweringChecks checks and no total of the library's copy went back
-    // (the tester ran on), the rows are live again by themselves; totals that went back say the
-    // tester started over, and only a Reconnect sets it up again. The main dialog hears of either,
-    // and once more if the answers stop again before that Reconnect.
+    // and the tester still holds the settings sent to it (it ran on), the rows are live again by
+    // themselves; totals that went back or settings it no longer holds say the tester started over
+    // (an idle one's totals read the same) or missed commands while silent, and only a Reconnect
+    // sets it up again. The main dialog hears of either, and once more if the answers stop again
+    // before that Reconnect.
     void WatchAnswers();
     // A reconnect is under way: its connect, not the watch, tells what the tester does; the next
     // WatchAnswers (or a loss) ends the pause.
@@ -140,6 +143,10 @@ private:
 
     // One look at the answered polls (timer kAnswerTimer).
     void CheckAnswers();
+    // Whether the tester that answers again started over or missed commands; unknown while the
+    // read-back of its settings goes unanswered, up to kReadBackTries checks.
+    std::optional<bool> TesterLacksSettings();
+    static constexpr int kReadBackTries = 3;
     // Whether a total of the library's copy of either port is below what the rows last showed.
     bool LibraryTotalsWentBack() const;
     // Both ports' records read no rate: the library's last rates move nothing.
@@ -160,6 +167,7 @@ private:
     uint32_t roundsAtAnswer_ = 0;
     // Checks in a row that saw answers, while the tester is taken as silent.
     int answeringChecks_ = 0;
+    int unansweredReadBacks_ = 0;
     // Unknown (-1) until something was sent, else 0 off, 1 on.
     std::array<int, 2> flowControl_{-1, -1};
 

@@ -164,11 +164,12 @@ void CVorel_TAP_Test3Dlg::TryReconnect() {
     // The new connection polls the tester's counters again.
     portCounterWindow.SetCountersStopped(false);
     portCounterWindow.SetTesterLost(false);
-    SendPortSetUpAgain();
     UpdateMediaPanels();
     BrevixC_SYS_GetSystemVer();
     BrevixC_SetLoopback(255, 3);
     BrevixC_GetLinkStatus();
+    // After the loopback call, which takes both ports out of NIC mode.
+    SendPortSetUpAgain();
     ReplaceToolbarImages(IDB_TOOLBAR_CONNECTED);
     EnableTool(ID_RECONNECT, false);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

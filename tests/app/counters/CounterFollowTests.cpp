@@ -243,7 +243,7 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         ASSERT_TRUE(PumpUntil([&] {
             return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()) == L"Responding again";
         }, kPatience));
-        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again, but its counters started over"))
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again but no longer has its settings"))
             << ShownNote(dialog);
         ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
         tester_->Device().ClearLog();
@@ -273,19 +273,20 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
         };
         EXPECT_TRUE(PumpUntil(mediaSent, kPatience));
     });
-    bool portA = false, portB = false, nicA = false, nicB = false, mediaA = false, mediaB = false;
+    bool portA = false, portB = false, mediaA = false, mediaB = false;
+    // NIC mode: bit 7 of the port's capture options word, as the last write of the Reconnect left it.
+    uint32_t optionsA = 0, optionsB = 0;
     for (const sim::LoggedFrame& frame : journal) {
         portA = portA || WritesRegister(frame.bytes, 0x41000030);
         portB = portB || WritesRegister(frame.bytes, 0x43000030);
-        // NIC mode: bit 0 of the port's capture control word.
-        nicA = nicA || (WrittenValue(frame.bytes, 0x41000000).value_or(0) & 1) != 0;
-        nicB = nicB || (WrittenValue(frame.bytes, 0x43000000).value_or(0) & 1) != 0;
+        optionsA = WrittenValue(frame.bytes, 0x410000CC).value_or(optionsA);
+        optionsB = WrittenValue(frame.bytes, 0x430000CC).value_or(optionsB);
         // The media choice: each port's SFP enable word.
         mediaA = mediaA || WritesRegister(frame.bytes, 0x400000E8);
         mediaB = mediaB || WritesRegister(frame.bytes, 0x400000EC);
     }
     EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
-    EXPECT_TRUE(nicA && nicB) << "both ports the operator had in NIC mode are in it again";
+    EXPECT_TRUE((optionsA & optionsB & 0x80) != 0) << "both ports the operator had in NIC mode are in it again";
     EXPECT_TRUE(mediaA && mediaB) << "both ports' media went to the tester again";
     // The sheet saved meanwhile presents no rate as current.
     const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
@@ -425,6 +426,64 @@ TEST_F(CounterFollowTest, ATesterThatAnswersAgainThenStopsAgainIsShownNotAnsweri
             << status() << " / " << ShownNote(dialog);
         EXPECT_TRUE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-silent-again");
+    });
+}
+
+// An idle tester's totals read 0 whether it held its replies for a while or restarted meanwhile.
+// Held and released, it goes live by itself; held while the operator switched to Port B, whose NIC
+// mode it never took, or restarted, with its power-on set-up (its second SDFR word reads 0, not the
+// connect's 31), it is offered Reconnect, which sets it up again.
+TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsReplies) {
+    constexpr uint32_t kSdfrWordB = 0x41000044, kCaptureOptionsB = 0x430000CC;
+    const auto startIdleTester = [&] {
+        StartTester(4).QuietPartners();
+        control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
+    };
+    startIdleTester();
+    // A program before took Port B out of NIC mode, which leaves its host receive bit; no connect
+    // writes that word.
+    tester_->Device().Registers().Set(kCaptureOptionsB, 0x01);
+    BoxAnswers boxes;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        EXPECT_EQ(L"0", Row(dialog, counters::kRxPacketRow));
+        const auto reconnect = [&] {
+            const size_t back = boxes.CountWithText(L"Connection has been re-established!");
+            ClickTool(dialog.GetSafeHwnd(), ID_RECONNECT);
+            ASSERT_TRUE(PumpUntil(
+                [&] { return boxes.CountWithText(L"Connection has been re-established!") == back + 1; }, kPatience));
+            EXPECT_EQ(L"Connected", status());
+            EXPECT_EQ(L"", ShownNote(dialog));
+        };
+
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ChooseMenuCommand(dialog, ID_PORT_B_COUNTER);
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        EXPECT_EQ(0u, tester_->Device().Registers().Get(kCaptureOptionsB) & 0x80);
+        reconnect();
+        EXPECT_NE(0u, tester_->Device().Registers().Get(kCaptureOptionsB) & 0x80);
+
+        control_.reset();
+        tester_.reset();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        startIdleTester();
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Responding again"; }, kPatience)) << status();
+        EXPECT_EQ(0u, ShownNote(dialog).find(L"The tester answers again but no longer has its settings"))
+            << ShownNote(dialog);
+        EXPECT_EQ(0u, tester_->Device().Registers().Get(kSdfrWordB));
+        SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-restarted");
+        reconnect();
+        EXPECT_EQ(31u, tester_->Device().Registers().Get(kSdfrWordB));
     });
 }
 
