@@ -1,12 +1,15 @@
 // Whole downloads through the DLL against a flash that does not take everything it is sent: a page
 // the part drops without going busy, and a chip erase that never ends or that the part ignored. A pass must mean that
 // the whole window is in the flash, and a failure that no page went over an erase that did not
-// happen. Each download waits its minute of erase first, so these cases are slow.
+// happen. The erase wait's seconds are short but for the erase that never ends, whose case is
+// about the minute and the 25 s past it.
 
 #include "fpga/FpgaDownloadFixture.h"
+#include "support/Environment.h"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr int kPageAttempts = 10;
 class FpgaReadBackTest : public DownloadTest {
 protected:
     void TearDown() override {
+        shortSeconds_.reset();
         chip_.Flash().IgnoreWriteEnables(false);
         DownloadTest::TearDown();
     }
@@ -54,6 +58,8 @@ protected:
         for (uint8_t b : support::PofWindow(file)) stored.push_back(Reversed(b));
         return stored;
     }
+
+    std::unique_ptr<support::ShortEraseSeconds> shortSeconds_ = std::make_unique<support::ShortEraseSeconds>();
 };
 
 // The part drops the page's first program: the read-back finds it erased, the page goes again, and
@@ -101,6 +107,7 @@ TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
     chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
+    shortSeconds_.reset();
     const HostMessage end = DownloadToItsEnd(PofImage(5000));
     ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
     EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";

@@ -25,6 +25,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -117,6 +118,10 @@ void ExpectRatesLive(CVorel_TAP_Test3Dlg& dialog) {
             << "row " << row << " stays at " << first;
     }
 }
+
+// The device API's erase minute a few of the shared patience long: the download runs long enough for
+// the operator to look at the pages meanwhile, and its pages follow without the real minute.
+int EraseSecondMs() { return int(std::min<DWORD>(kPatienceMs / 30, 1000)); }
 
 // The FPGA upgrade page, opened by a click on its item of the device tree, and Browse clicked: the
 // image file the test chose is in the path box.
@@ -334,6 +339,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
 // polling and the live rows back and the note goes.
 TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCountersStopUntilReconnect) {
     const VistaStandIn vista;
+    const support::ShortEraseSeconds shortSeconds(EraseSecondMs());
     sim::FullTester& tester = StartTester(1);
     // Both ports busy the whole time, with no link flap of their own.
     sim::DemoTraffic::Schedule schedule;
@@ -353,8 +359,8 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kHeldNote; }, kPatienceMs))
             << "the note reads: " << ShownNote(pageWindow);
 
-        // The chip erase's minute, then the pages: the download passes (its log's box answered).
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
+        // The chip erase's short minute, then the pages: the download passes (its log's box answered).
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kStoppedNote; }, kPatienceMs))
@@ -427,6 +433,7 @@ sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t value) {
 // download's end.
 TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDownloadRunning) {
     const VistaStandIn vista;
+    const support::ShortEraseSeconds shortSeconds(EraseSecondMs());
     sim::FullTester& tester = StartTester(1);
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 1000);
     BoxAnswers boxes;
@@ -454,7 +461,7 @@ TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDown
                 frames += logged.at >= since && frames::FromLibrary(logged.bytes);
             return frames;
         };
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         EXPECT_GT(fromLibrary(handled), 0u) << "the download's pages after the frames";
         EXPECT_EQ(0u, boxes.CountWithText(kFpgaFailed));
         EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));

@@ -7,7 +7,8 @@
 // keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the
 // upgrade page saying it failed, whichever page was shown; a change of the calendar clock neither
 // offers nor ends anything. Every end but a pass leaves a line in the failure log. The bound is
-// waited out on the real clock, or passed at once on a tick count moved ahead.
+// waited out on the real clock where the case is about it, else passed at once on a tick count moved
+// ahead.
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -278,6 +279,7 @@ TEST_F(StalledDownloadTest, AltF4AnsweredYesEndsADownloadWithoutProgressAndThePr
     BoxAnswers boxes;
     size_t copies = 0;
     const INT_PTR result = RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        support::gui::FakeTicks ticks;
         const EndsAnyDownload ending(panel);
         StartSilentDownload(dialog, panel);
         if (HasFatalFailure()) return;
@@ -290,7 +292,9 @@ TEST_F(StalledDownloadTest, AltF4AnsweredYesEndsADownloadWithoutProgressAndThePr
                                             kPatienceMs));
         EXPECT_TRUE(dialog.ContinueModal());
 
-        // Past the bound on the real clock, Alt+F4 asks whether to end the download and quit: Yes.
+        // Past the bound (the tick count moved ahead), Alt+F4 asks whether to end the download and
+        // quit: Yes.
+        ticks.Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
         const size_t before = boxes.Boxes().size();
         copies = tester_->Usb()->ReceivedCount();
