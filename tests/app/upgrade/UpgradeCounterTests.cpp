@@ -119,9 +119,14 @@ void ExpectRatesLive(CVorel_TAP_Test3Dlg& dialog) {
     }
 }
 
-// The device API's erase minute a few of the shared patience long: the download runs long enough for
+// Port A's counter page, chosen from the Statistics menu.
+bool ShowCounters(CVorel_TAP_Test3Dlg& dialog) {
+    return ChooseMenuItem(dialog, L"Statistics", 0, [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; });
+}
+
+// The device API's erase minute as long as the shared patience: the download runs long enough for
 // the operator to look at the pages meanwhile, and its pages follow without the real minute.
-int EraseSecondMs() { return int(std::min<DWORD>(kPatienceMs / 30, 1000)); }
+int EraseSecondMs() { return int(std::min<DWORD>(kPatienceMs / 60, 1000)); }
 
 // The FPGA upgrade page, opened by a click on its item of the device tree, and Browse clicked: the
 // image file the test chose is in the path box.
@@ -151,8 +156,7 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
         // The download passes; the operator opens Port A's counters, which run again.
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
 
         // Within three seconds the counters move again: the page shows the tester's new count.
@@ -196,16 +200,14 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
     std::vector<std::wstring> rates;
     DWORD took = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         const DWORD started = ::GetTickCount();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         took = ::GetTickCount() - started;
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         // The rate row at each of the next five refreshes.
         const int until = charts::chartData.samples + 5;
         int seen = charts::chartData.samples;
@@ -233,8 +235,7 @@ TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSil
     std::vector<std::wstring> statuses;
     DWORD took = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog&) {
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
         const DWORD started = ::GetTickCount();
         ASSERT_EQ(1, BrevixC_SYS_DownloadFPGAW(image.c_str(), 0));
@@ -281,8 +282,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
         EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
         EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), L"The upgrade was refused: nothing was written to the tester.");
 
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         const std::wstring before = Row(dialog, counters::kRxPacketRow);
         EXPECT_TRUE(support::gui::PumpUntil(
             [&] { return Row(dialog, counters::kRxPacketRow) != before && ::GetTickCount() - answeredTick <= 3000; },
@@ -321,8 +321,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
         EXPECT_TRUE(tester.Usb()->FpgaComplete()) << "the image went through the unit";
         EXPECT_EQ(tester.Usb()->Fpga(), ReversedWindow(image));
 
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
         const std::wstring before = Row(dialog, counters::kRxPacketRow);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != before; }, kPatienceMs))
@@ -355,7 +354,7 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
 
         // Meanwhile the page says that its refresh is held.
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0, [&] { return page.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kHeldNote; }, kPatienceMs))
             << "the note reads: " << ShownNote(pageWindow);
 
