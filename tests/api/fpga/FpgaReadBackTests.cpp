@@ -52,6 +52,16 @@ protected:
                                     [status](const HostMessage& m) { return Word(m, 18) == status; }));
     }
 
+    // The download failed with no progress and no page programmed: the old image is whole.
+    void ExpectFailedOverTheOldImage(const HostMessage& end, const Bytes& old) {
+        ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
+        EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+        EXPECT_EQ(Heard(2), 0u) << "no progress";
+        EXPECT_TRUE(ProgrammedPages().empty());
+        EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+        EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    }
+
     // The image's window as the flash holds it.
     static Bytes Stored(const Bytes& file) {
         Bytes stored;
@@ -108,17 +118,11 @@ TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed
     chip_.Flash().Load(0, old);
     chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
     shortSeconds_.reset();
-    const HostMessage end = DownloadToItsEnd(PofImage(5000));
-    ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
-    EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+    ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
     const auto messages = recorder_.OfType(0x0F00);
     ASSERT_EQ(messages.size(), 61u) << "the minute of erasing, then the failure";
     EXPECT_GE(messages.back().at - messages.front().at, 84s) << "the erase had its 25 s past the minute";
     EXPECT_EQ(Heard(4), 60u);
-    EXPECT_EQ(Heard(2), 0u) << "no progress";
-    EXPECT_TRUE(ProgrammedPages().empty());
-    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
-    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
 }
 
 // The part never took the erase (its write enable not latched: the command is ignored and the
@@ -128,13 +132,7 @@ TEST_F(FpgaReadBackTest, AnEraseThePartNeverTookLeavesTheOldImageAndFails) {
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
     chip_.Flash().IgnoreWriteEnables(true);
-    const HostMessage end = DownloadToItsEnd(PofImage(5000));
-    ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
-    EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
-    EXPECT_EQ(Heard(2), 0u) << "no progress";
-    EXPECT_TRUE(ProgrammedPages().empty());
-    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
-    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
 }
 
 }  // namespace
