@@ -210,8 +210,7 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
     const ProgramLogLines log;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel, true);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel, true));
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         EXPECT_FALSE(cancel.IsWindowEnabled()) << "a download that has just begun is not left";
 
@@ -281,8 +280,7 @@ TEST_F(StalledDownloadTest, AltF4AnsweredYesEndsADownloadWithoutProgressAndThePr
     const INT_PTR result = RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         support::gui::FakeTicks ticks;
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         ASSERT_TRUE(InNicMode(kStreamControlA));
 
         // While the download is young, Alt+F4 is refused.
@@ -326,8 +324,7 @@ TEST_F(StalledDownloadTest, ALossDuringADownloadLeavesThePageSayingItFailed) {
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         const size_t before = boxes.Boxes().size();
         ASSERT_EQ(control_->Execute("lose").find("ok"), 0u);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return boxes.Boxes().size() == before + 1; }, kPatienceMs));
@@ -364,8 +361,7 @@ TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadNeitherEndsNorOffersToEnd
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         bool offered = false;
         {
@@ -402,8 +398,7 @@ TEST_F(StalledDownloadTest, UpgradeByKeysLeavesTheFocusOnThePageWhereKeysPressNo
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel, true);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel, true));
         support::gui::PumpPending();
         const HWND focus = ::GetFocus();
         const std::wstring focusName = support::gui::ClassName(focus) + L" " + support::gui::WindowText(focus);
@@ -463,8 +458,7 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         question.Start(panel);
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         question.ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
         // The offer speaks the language chosen while it stands.
@@ -522,8 +516,7 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheInProgressBoxIsOpenWaitsForItTo
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         inProgress.Start(panel);
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         dialog.SetForegroundWindow();
         TypeAltF4();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, 2 * kPatienceMs));
@@ -544,8 +537,7 @@ TEST_F(StalledDownloadTest, ALossWhileAnotherPageIsShownLeavesTheUpgradePageSayi
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
         ASSERT_TRUE(dialog.portCounterWindow.IsWindowVisible());
         ASSERT_FALSE(panel.IsWindowVisible());
