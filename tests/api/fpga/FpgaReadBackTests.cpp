@@ -99,6 +99,7 @@ TEST_F(FpgaReadBackTest, APageDroppedOnEveryTryFailsTheDownload) {
     const HostMessage end = DownloadToItsEnd(file);
     ASSERT_FALSE(end.bytes.empty()) << "the download ended";
     EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+    EXPECT_EQ(Heard(4), 60u) << "the erase minute's seconds, short as they are";
     EXPECT_EQ(Heard(6), 0u) << "no pass";
     EXPECT_EQ(Heard(0), 0u) << "no programming finished";
     const std::vector<int> pages = ProgrammedPages();
