@@ -18,6 +18,7 @@
 #include "WholeFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 
 namespace capi {
@@ -49,13 +50,26 @@ void SendFpgaStatus(uint16_t status, uint16_t value) {
     message.Send();
 }
 
+// A test run may give the erase wait shorter seconds (1 to 1000 ms), so that a download whose case
+// is about its pages or its end does not sit out the minute; the seconds are counted and reported
+// as ever. Without the variable a second is a second.
+constexpr char kEraseSecondVariable[] = "BREVIX_ERASE_SECOND_MS";
+
+uint32_t EraseSecondMs() {
+    char value[16];
+    const DWORD length = GetEnvironmentVariableA(kEraseSecondVariable, value, sizeof value);
+    if (length == 0 || length >= sizeof value) return 1000;
+    return uint32_t(std::clamp<unsigned long>(std::strtoul(value, nullptr, 10), 1, 1000));
+}
+
 // The worker's surroundings in the library: the tick count, pumped waits, the flash layer and the
 // host callback.
 class LibraryDownloadHost : public FpgaDownloadHost {
 public:
     explicit LibraryDownloadHost(const std::atomic<bool>& terminate) : terminate_(terminate) {}
     uint32_t Ticks() override { return GetTickCount(); }
-    void Wait(uint32_t milliseconds) override { PumpWait(milliseconds); }
+    // The worker waits only the erase minute's seconds.
+    void Wait(uint32_t milliseconds) override { PumpWait(uint32_t(uint64_t(milliseconds) * second_ / 1000)); }
     bool FlashInitialised() override { return FlashLayer::Instance().IsOpen(); }
     bool DeviceLost() override { return capi::DeviceLost(); }
     bool TerminateRequested() override { return terminate_; }
@@ -89,6 +103,7 @@ public:
 
 private:
     const std::atomic<bool>& terminate_;
+    const uint32_t second_ = EraseSecondMs();
 };
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <windows.h>
 
 namespace support {
 namespace {
@@ -37,6 +40,12 @@ std::string GetEnv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
+
+ShortEraseSeconds::ShortEraseSeconds(int ms) {
+    ::SetEnvironmentVariableA("BREVIX_ERASE_SECOND_MS", std::to_string(ms).c_str());
+}
+
+ShortEraseSeconds::~ShortEraseSeconds() { ::SetEnvironmentVariableA("BREVIX_ERASE_SECOND_MS", nullptr); }
 
 VethPair TestNetwork() {
     VethPair pair;

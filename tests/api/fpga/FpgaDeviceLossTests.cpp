@@ -1,8 +1,9 @@
 // The USB-Ethernet adapter goes away in the middle of a download through the DLL: the pages
 // already written stay, the page that cannot be written ends the download with its failure
-// message, and the worker ends. The minute of erase wait comes first, so this test is slow.
+// message, and the worker ends. The erase wait's seconds are short.
 
 #include "fpga/FpgaDownloadFixture.h"
+#include "support/Environment.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ TEST_F(FpgaDeviceLossTest, AdapterLostWhileProgrammingEndsTheDownloadWithAFailur
     file.insert(file.end(), 16, 0xFF);
     for (size_t i = 0; i < 3000; ++i) file.push_back(uint8_t(i * 31 + 9));
     file.resize(0xE0000 + 256, 0xFF);
+    const support::ShortEraseSeconds shortSeconds;
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0), 1);
     // The chip erase is done once the first second of the erase wait is reported. After the minute
     // the status is read once, and each page costs four I/O controls (write enable, program, status

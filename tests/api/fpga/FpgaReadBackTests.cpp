@@ -1,12 +1,15 @@
 // Whole downloads through the DLL against a flash that does not take everything it is sent: a page
 // the part drops without going busy, and a chip erase that never ends or that the part ignored. A pass must mean that
 // the whole window is in the flash, and a failure that no page went over an erase that did not
-// happen. Each download waits its minute of erase first, so these cases are slow.
+// happen. The erase wait's seconds are short but for the erase that never ends, whose case is
+// about the minute and the 25 s past it.
 
 #include "fpga/FpgaDownloadFixture.h"
+#include "support/Environment.h"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr int kPageAttempts = 10;
 class FpgaReadBackTest : public DownloadTest {
 protected:
     void TearDown() override {
+        shortSeconds_.reset();
         chip_.Flash().IgnoreWriteEnables(false);
         DownloadTest::TearDown();
     }
@@ -48,12 +52,24 @@ protected:
                                     [status](const HostMessage& m) { return Word(m, 18) == status; }));
     }
 
+    // The download failed with no progress and no page programmed: the old image is whole.
+    void ExpectFailedOverTheOldImage(const HostMessage& end, const Bytes& old) {
+        ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
+        EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+        EXPECT_EQ(Heard(2), 0u) << "no progress";
+        EXPECT_TRUE(ProgrammedPages().empty());
+        EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
+        EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    }
+
     // The image's window as the flash holds it.
     static Bytes Stored(const Bytes& file) {
         Bytes stored;
         for (uint8_t b : support::PofWindow(file)) stored.push_back(Reversed(b));
         return stored;
     }
+
+    std::unique_ptr<support::ShortEraseSeconds> shortSeconds_ = std::make_unique<support::ShortEraseSeconds>();
 };
 
 // The part drops the page's first program: the read-back finds it erased, the page goes again, and
@@ -83,6 +99,7 @@ TEST_F(FpgaReadBackTest, APageDroppedOnEveryTryFailsTheDownload) {
     const HostMessage end = DownloadToItsEnd(file);
     ASSERT_FALSE(end.bytes.empty()) << "the download ended";
     EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+    EXPECT_EQ(Heard(4), 60u) << "the erase minute's seconds, short as they are";
     EXPECT_EQ(Heard(6), 0u) << "no pass";
     EXPECT_EQ(Heard(0), 0u) << "no programming finished";
     const std::vector<int> pages = ProgrammedPages();
@@ -101,17 +118,12 @@ TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
     chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
-    const HostMessage end = DownloadToItsEnd(PofImage(5000));
-    ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
-    EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
+    shortSeconds_.reset();
+    ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
     const auto messages = recorder_.OfType(0x0F00);
     ASSERT_EQ(messages.size(), 61u) << "the minute of erasing, then the failure";
     EXPECT_GE(messages.back().at - messages.front().at, 84s) << "the erase had its 25 s past the minute";
     EXPECT_EQ(Heard(4), 60u);
-    EXPECT_EQ(Heard(2), 0u) << "no progress";
-    EXPECT_TRUE(ProgrammedPages().empty());
-    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
-    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
 }
 
 // The part never took the erase (its write enable not latched: the command is ignored and the
@@ -121,13 +133,7 @@ TEST_F(FpgaReadBackTest, AnEraseThePartNeverTookLeavesTheOldImageAndFails) {
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
     chip_.Flash().IgnoreWriteEnables(true);
-    const HostMessage end = DownloadToItsEnd(PofImage(5000));
-    ASSERT_FALSE(end.bytes.empty()) << "the download ended within the bound";
-    EXPECT_TRUE(IsStatus(end, 1, 0)) << "failed";
-    EXPECT_EQ(Heard(2), 0u) << "no progress";
-    EXPECT_TRUE(ProgrammedPages().empty());
-    EXPECT_EQ(chip_.Flash().PagePrograms(), 0u);
-    EXPECT_EQ(chip_.Flash().Contents(0, old.size()), old);
+    ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
 }
 
 }  // namespace

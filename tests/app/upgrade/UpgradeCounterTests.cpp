@@ -25,6 +25,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -118,6 +119,11 @@ void ExpectRatesLive(CVorel_TAP_Test3Dlg& dialog) {
     }
 }
 
+// Port A's counter page, chosen from the Statistics menu.
+bool ShowCounters(CVorel_TAP_Test3Dlg& dialog) {
+    return ChooseMenuItem(dialog, L"Statistics", 0, [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; });
+}
+
 // The FPGA upgrade page, opened by a click on its item of the device tree, and Browse clicked: the
 // image file the test chose is in the path box.
 void BrowseForImage(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
@@ -146,8 +152,7 @@ TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBrin
         // The download passes; the operator opens Port A's counters, which run again.
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
 
         // Within three seconds the counters move again: the page shows the tester's new count.
@@ -191,16 +196,14 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
     std::vector<std::wstring> rates;
     DWORD took = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
         const DWORD started = ::GetTickCount();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
         took = ::GetTickCount() - started;
         ASSERT_TRUE(tester.Usb()->FpgaComplete());
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         // The rate row at each of the next five refreshes.
         const int until = charts::chartData.samples + 5;
         int seen = charts::chartData.samples;
@@ -228,8 +231,7 @@ TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSil
     std::vector<std::wstring> statuses;
     DWORD took = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog&) {
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
         const DWORD started = ::GetTickCount();
         ASSERT_EQ(1, BrevixC_SYS_DownloadFPGAW(image.c_str(), 0));
@@ -276,8 +278,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
         EXPECT_EQ(Text(panel, IDC_UPGRADE_STATUS), L"Status: Fail");
         EXPECT_EQ(Text(panel, IDC_UPGRADE_NOTICE), L"The upgrade was refused: nothing was written to the tester.");
 
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         const std::wstring before = Row(dialog, counters::kRxPacketRow);
         EXPECT_TRUE(support::gui::PumpUntil(
             [&] { return Row(dialog, counters::kRxPacketRow) != before && ::GetTickCount() - answeredTick <= 3000; },
@@ -316,8 +317,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
         EXPECT_TRUE(tester.Usb()->FpgaComplete()) << "the image went through the unit";
         EXPECT_EQ(tester.Usb()->Fpga(), ReversedWindow(image));
 
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0,
-                                   [&] { return dialog.portCounterWindow.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
         const std::wstring before = Row(dialog, counters::kRxPacketRow);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxPacketRow) != before; }, kPatienceMs))
@@ -328,12 +328,30 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCoun
     });
 }
 
+// A frame of the network under test whose bytes 12-15 read like a message of the library's of
+// `type` (on the wire 04 FF is an 802.3 length), with 16-bit `value` at 18 and 0 at 20.
+sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t value) {
+    sim::Bytes frame = Frame(0);
+    frame[12] = 0x04;
+    frame[13] = 0xFF;
+    frame[14] = static_cast<uint8_t>(type >> 8);
+    frame[15] = static_cast<uint8_t>(type);
+    frame[18] = static_cast<uint8_t>(value);
+    frame[19] = static_cast<uint8_t>(value >> 8);
+    frame[20] = frame[21] = 0;
+    return frame;
+}
+
 // A Brevix-CF's FPGA download through the device API (off Windows 7) stops the library's pollers
 // for good: once it has passed, the counter page says that nothing it shows is live and how to bring
 // it back, in either language, and the rates read 0; Reconnect, offered meanwhile, brings the
-// polling and the live rows back and the note goes.
+// polling and the live rows back and the note goes. Frames on Port A (which takes the network's
+// frames to the host from the start) that read like the download's pass or the tester's loss by
+// their type alone leave the download running meanwhile: no box, no alarm line, and the library goes
+// on talking to the tester to the download's end.
 TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCountersStopUntilReconnect) {
     const VistaStandIn vista;
+    const support::ShortEraseSeconds shortSeconds;
     sim::FullTester& tester = StartTester(1);
     // Both ports busy the whole time, with no link flap of their own.
     sim::DemoTraffic::Schedule schedule;
@@ -349,13 +367,33 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
 
         // Meanwhile the page says that its refresh is held.
-        ASSERT_TRUE(ChooseMenuItem(dialog, L"Statistics", 0, [&] { return page.IsWindowVisible() != FALSE; }));
+        ASSERT_TRUE(ShowCounters(dialog));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kHeldNote; }, kPatienceMs))
             << "the note reads: " << ShownNote(pageWindow);
 
-        // The chip erase's minute, then the pages: the download passes (its log's box answered).
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
+        // The forged pass and loss, then a link report asked for now, behind them on the same wire.
+        const size_t alarms = size_t(dialog.alarmReport.alarmList.GetCount());
+        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_FPGA_DOWNLOAD, 6)));
+        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, BREVIXC_LOST_DEVICE)));
+        constexpr uint16_t kUnset = 0x1234;
+        page.linkCodeB = kUnset;
+        BrevixC_GetLinkStatus();
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return page.linkCodeB != kUnset; }, kPatienceMs));
+        const auto handled = sim::Tester::Clock::now();
+        EXPECT_TRUE(panel.downloadRunning);
+        EXPECT_TRUE(boxes.Boxes().empty()) << "a box: " << (boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].text);
+        EXPECT_EQ(alarms, size_t(dialog.alarmReport.alarmList.GetCount()));
+        EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
+
+        // The chip erase's short minute, then the pages: the download passes (its log's box answered),
+        // the library writing pages after the frames.
+        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, kWholeImageMs));
+        size_t pagesAfter = 0;
+        for (const sim::LoggedFrame& logged : tester.Device().Commands())
+            pagesAfter += logged.at >= handled && frames::FromLibrary(logged.bytes);
+        EXPECT_GT(pagesAfter, 0u) << "the download's pages after the frames";
         ASSERT_EQ(0u, boxes.CountWithText(kFpgaFailed));
+        EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs));
         EXPECT_TRUE(support::gui::PumpUntil([&] { return ShownNote(pageWindow) == kStoppedNote; }, kPatienceMs))
             << "the note reads: " << ShownNote(pageWindow);
@@ -404,61 +442,6 @@ TEST_F(UpgradeDialogTest, AfterAnFpgaDownloadThroughTheRegistersThePageSaysItsCo
         EXPECT_EQ(support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT), L"接続済み")
             << "connected again, in the program's language";
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-reconnected");
-    });
-}
-
-// A frame of the network under test whose bytes 12-15 read like a message of the library's of
-// `type` (on the wire 04 FF is an 802.3 length), with 16-bit `value` at 18 and 0 at 20.
-sim::Bytes TypeOnlyForgery(uint16_t type, uint16_t value) {
-    sim::Bytes frame = Frame(0);
-    frame[12] = 0x04;
-    frame[13] = 0xFF;
-    frame[14] = static_cast<uint8_t>(type >> 8);
-    frame[15] = static_cast<uint8_t>(type);
-    frame[18] = static_cast<uint8_t>(value);
-    frame[19] = static_cast<uint8_t>(value >> 8);
-    frame[20] = frame[21] = 0;
-    return frame;
-}
-
-// Frames on Port A (which takes the network's frames to the host from the start) that read like the
-// download's pass or the tester's loss by their type alone leave an FPGA download through the
-// registers running: no box, no alarm line, and the library goes on talking to the tester to the
-// download's end.
-TEST_F(UpgradeDialogTest, FramesThatReadLikeADownloadsPassOrALossLeaveAnFpgaDownloadRunning) {
-    const VistaStandIn vista;
-    sim::FullTester& tester = StartTester(1);
-    ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 1000);
-    BoxAnswers boxes;
-    RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !dialog.progressPanel.IsWindowVisible(); }, kPatienceMs));
-        ASSERT_NO_FATAL_FAILURE(StartDownload(dialog, panel));
-
-        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_FPGA_DOWNLOAD, 6)));
-        ASSERT_TRUE(tester.Peers().Inject(0, TypeOnlyForgery(BREVIXC_MSG_DEVICE_LOST, BREVIXC_LOST_DEVICE)));
-        // A link report asked for now comes behind them on the same wire.
-        constexpr uint16_t kUnset = 0x1234;
-        dialog.portCounterWindow.linkCodeB = kUnset;
-        BrevixC_GetLinkStatus();
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return dialog.portCounterWindow.linkCodeB != kUnset; }, kPatienceMs));
-        const auto handled = sim::Tester::Clock::now();
-        EXPECT_TRUE(panel.downloadRunning);
-        EXPECT_TRUE(boxes.Boxes().empty()) << "a box: " << (boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].text);
-        EXPECT_EQ(0, dialog.alarmReport.alarmList.GetCount());
-        EXPECT_EQ(L"Connected", support::gui::ControlText(dialog.GetSafeHwnd(), IDC_CONNECTION_TEXT));
-
-        // The download runs on: the library writes its pages into the tester, to the download's pass.
-        const auto fromLibrary = [&tester](sim::Tester::Clock::time_point since) {
-            size_t frames = 0;
-            for (const sim::LoggedFrame& logged : tester.Device().Commands())
-                frames += logged.at >= since && frames::FromLibrary(logged.bytes);
-            return frames;
-        };
-        ASSERT_TRUE(support::gui::PumpUntil([&] { return !panel.downloadRunning; }, 60 * 1000 + kWholeImageMs));
-        EXPECT_GT(fromLibrary(handled), 0u) << "the download's pages after the frames";
-        EXPECT_EQ(0u, boxes.CountWithText(kFpgaFailed));
-        EXPECT_EQ(0u, boxes.CountWithText(L"The device is disconnected!"));
-        EXPECT_TRUE(support::gui::PumpUntil([&] { return UpdatePressed(dialog); }, kPatienceMs)) << "the pass";
     });
 }
 

@@ -7,7 +7,8 @@
 // keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the
 // upgrade page saying it failed, whichever page was shown; a change of the calendar clock neither
 // offers nor ends anything. Every end but a pass leaves a line in the failure log. The bound is
-// waited out on the real clock, or passed at once on a tick count moved ahead.
+// waited out on the real clock where the case is about it, else passed at once on a tick count moved
+// ahead.
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -209,8 +210,7 @@ TEST_F(StalledDownloadTest, CancelEndsADownloadWithoutProgressAndTheNextUpgradeP
     const ProgramLogLines log;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel, true);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel, true));
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         EXPECT_FALSE(cancel.IsWindowEnabled()) << "a download that has just begun is not left";
 
@@ -278,9 +278,9 @@ TEST_F(StalledDownloadTest, AltF4AnsweredYesEndsADownloadWithoutProgressAndThePr
     BoxAnswers boxes;
     size_t copies = 0;
     const INT_PTR result = RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        support::gui::FakeTicks ticks;
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         ASSERT_TRUE(InNicMode(kStreamControlA));
 
         // While the download is young, Alt+F4 is refused.
@@ -290,7 +290,9 @@ TEST_F(StalledDownloadTest, AltF4AnsweredYesEndsADownloadWithoutProgressAndThePr
                                             kPatienceMs));
         EXPECT_TRUE(dialog.ContinueModal());
 
-        // Past the bound on the real clock, Alt+F4 asks whether to end the download and quit: Yes.
+        // Past the bound (the tick count moved ahead), Alt+F4 asks whether to end the download and
+        // quit: Yes.
+        ticks.Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
         const size_t before = boxes.Boxes().size();
         copies = tester_->Usb()->ReceivedCount();
@@ -322,8 +324,7 @@ TEST_F(StalledDownloadTest, ALossDuringADownloadLeavesThePageSayingItFailed) {
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         const size_t before = boxes.Boxes().size();
         ASSERT_EQ(control_->Execute("lose").find("ok"), 0u);
         EXPECT_TRUE(support::gui::PumpUntil([&] { return boxes.Boxes().size() == before + 1; }, kPatienceMs));
@@ -360,8 +361,7 @@ TEST_F(StalledDownloadTest, ACalendarClockThatRunsAheadNeitherEndsNorOffersToEnd
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         CWnd& cancel = *panel.GetDlgItem(IDCANCEL);
         bool offered = false;
         {
@@ -398,8 +398,7 @@ TEST_F(StalledDownloadTest, UpgradeByKeysLeavesTheFocusOnThePageWhereKeysPressNo
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel, true);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel, true));
         support::gui::PumpPending();
         const HWND focus = ::GetFocus();
         const std::wstring focusName = support::gui::ClassName(focus) + L" " + support::gui::WindowText(focus);
@@ -459,8 +458,7 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheQuitQuestionIsOpenWaitsForTheAn
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         question.Start(panel);
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         question.ticks->Advance(ULONGLONG(CUpgradeDialog::kNoProgressSeconds) * 1000);
         if (!AwaitCancelOffered(panel)) return;
         // The offer speaks the language chosen while it stands.
@@ -518,8 +516,7 @@ TEST_F(StalledDownloadTest, ADownloadsEndWhileTheInProgressBoxIsOpenWaitsForItTo
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         inProgress.Start(panel);
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         dialog.SetForegroundWindow();
         TypeAltF4();
         ASSERT_TRUE(support::gui::PumpUntil([&] { return boxes.CountWithText(kFpgaFailed) == 1; }, 2 * kPatienceMs));
@@ -540,8 +537,7 @@ TEST_F(StalledDownloadTest, ALossWhileAnotherPageIsShownLeavesTheUpgradePageSayi
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
         const EndsAnyDownload ending(panel);
-        StartSilentDownload(dialog, panel);
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(StartSilentDownload(dialog, panel));
         ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
         ASSERT_TRUE(dialog.portCounterWindow.IsWindowVisible());
         ASSERT_FALSE(panel.IsWindowVisible());

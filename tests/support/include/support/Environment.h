@@ -21,6 +21,17 @@ VethPair TestNetwork();
 // The value of an environment variable, empty when unset.
 std::string GetEnv(const char* name);
 
+// The device API's FPGA download with seconds of `ms` in its erase wait while one lives
+// (BREVIX_ERASE_SECOND_MS, read as each download starts): for a case about the pages or the end of
+// a download rather than its minute.
+class ShortEraseSeconds {
+public:
+    explicit ShortEraseSeconds(int ms = 10);
+    ~ShortEraseSeconds();
+    ShortEraseSeconds(const ShortEraseSeconds&) = delete;
+    ShortEraseSeconds& operator=(const ShortEraseSeconds&) = delete;
+};
+
 // Runs a Linux command from inside Wine (for example `/usr/sbin/ip link set bvd0 down`) and waits
 // for it to end: sim::RunUnixCommand with the shared patience.
 bool RunUnixCommand(const std::string& commandLine);
