@@ -144,9 +144,16 @@ bool LooksLikeAKanji(const std::vector<Runs>& ink) {
     return std::any_of(ink.begin(), ink.end(), [](const Runs& runs) { return runs.size() >= 3; });
 }
 
-// The fonts the pages are drawn with: the dialogs', the boxes' and the counter rows'.
+// The fonts the pages are drawn with: the dialogs', the boxes', the counter rows', the page
+// title's, the upgrade page's grid's and the capture page's hex view's. The last two show English
+// texts alone.
 class TextFonts {
 public:
+    struct Font {
+        std::string name;
+        HFONT handle;
+        bool japaneseToo;
+    };
     explicit TextFonts(CVorel_TAP_Test3Dlg& dialog) {
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
@@ -155,33 +162,42 @@ public:
         ::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof rows, &rows, 0);
         box_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
         rows_ = ::CreateFontIndirectW(&rows);
-        fonts_ = {{"dialog", reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT))}, {"box", box_}, {"rows", rows_}};
+        CVGCell cell;
+        dialog.upgradePanel.infoGrid.GetStoredCell(-1, 0, &cell);
+        const auto handle = [](CFont* font) { return font ? static_cast<HFONT>(font->GetSafeHandle()) : nullptr; };
+        fonts_ = {{"dialog", reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT)), true},
+                  {"box", box_, true},
+                  {"rows", rows_, true},
+                  {"title", handle(dialog.panelTitle.GetFont()), true},
+                  {"grid", handle(cell.ReadFont()), false},
+                  {"hex", reinterpret_cast<HFONT>(dialog.captureA.captureHexView.SendMessage(WM_GETFONT)), false}};
     }
     ~TextFonts() {
         ::DeleteObject(box_);
         ::DeleteObject(rows_);
     }
-    const std::vector<std::pair<std::string, HFONT>>& All() const { return fonts_; }
+    const std::vector<Font>& All() const { return fonts_; }
 
 private:
     HFONT box_, rows_;
-    std::vector<std::pair<std::string, HFONT>> fonts_;
+    std::vector<Font> fonts_;
 };
 
 // English texts show a backslash and a tilde as written; Japanese ones draw Japanese glyphs.
 void ExpectTextsDrawnAsWritten(CVorel_TAP_Test3Dlg& dialog, bool japanese) {
     const TextFonts fonts(dialog);
-    for (const auto& [name, font] : fonts.All()) {
-        SCOPED_TRACE(name);
-        ASSERT_NE(nullptr, font);
-        support::gui::SavePng(Drawn(font, L"Z:\\SysLog  Size : 65~127 Byte  接続済み"),
-                              support::gui::PicturePath(L"language-ink-" + std::wstring(name.begin(), name.end()) +
+    for (const TextFonts::Font& font : fonts.All()) {
+        SCOPED_TRACE(font.name);
+        ASSERT_NE(nullptr, font.handle);
+        if (japanese && !font.japaneseToo) continue;
+        support::gui::SavePng(Drawn(font.handle, L"Z:\\SysLog  Size : 65~127 Byte  接続済み"),
+                              support::gui::PicturePath(L"language-ink-" + std::wstring(font.name.begin(), font.name.end()) +
                                                         (japanese ? L"-japanese" : L"-english")));
         if (japanese) {
-            EXPECT_TRUE(LooksLikeAKanji(InkOf(font, L'接')));
+            EXPECT_TRUE(LooksLikeAKanji(InkOf(font.handle, L'接')));
         } else {
-            EXPECT_TRUE(LooksLikeABackslash(InkOf(font, L'\\')));
-            EXPECT_TRUE(LooksLikeATilde(InkOf(font, L'~')));
+            EXPECT_TRUE(LooksLikeABackslash(InkOf(font.handle, L'\\')));
+            EXPECT_TRUE(LooksLikeATilde(InkOf(font.handle, L'~')));
         }
     }
 }
