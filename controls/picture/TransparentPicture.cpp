@@ -17,11 +17,11 @@ void CTransparentPicture::SetBitmap(UINT nIDResource) {
 CSize CTransparentPicture::BitmapSize() const {
     if (m_bitmapId == 0) return CSize(0, 0);
     HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(m_bitmapId), RT_BITMAP);
-    HBITMAP bitmap = ::LoadBitmapW(module, MAKEINTRESOURCEW(m_bitmapId));
-    if (bitmap == nullptr) return CSize(0, 0);
+    CBitmap bitmap;
     BITMAP info = {};
-    ::GetObjectW(bitmap, sizeof info, &info);
-    ::DeleteObject(bitmap);
+    if (!bitmap.Attach(::LoadBitmapW(module, MAKEINTRESOURCEW(m_bitmapId))) ||
+        bitmap.GetObject(sizeof info, &info) == 0)
+        return CSize(0, 0);
     return CSize(info.bmWidth, info.bmHeight);
 }
 
