@@ -152,9 +152,16 @@ brevix_wineserver_start_checked() {
   # Wine draws the caption buttons (minimise, maximise, close) with glyphs of its Marlett font; Debian
   # keeps that font beside Wine rather than in the prefix, and without it the buttons show as the
   # letters "0", "1" and "r".
-  local marlett fonts="$WINEPREFIX/drive_c/windows/Fonts"
-  for marlett in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
-    if [ -f "$marlett" ] && [ ! -f "$fonts/marlett.ttf" ]; then mkdir -p "$fonts" && cp "$marlett" "$fonts/"; fi
+  # The same holds for Tahoma, the face Wine gives "MS Shell Dlg" (the dialogs', menus' and boxes'
+  # font). Without it that face falls to the Japanese font above, which draws the codes of "\" and
+  # "~" as a yen sign and an overline, as a Japanese system does: on this prefix, which says it is
+  # an English (United States) system, English texts would read "Z:¥..." and "65¯127". Japanese
+  # texts drawn in Tahoma take their glyphs from the face Wine links it to, "MS UI Gothic".
+  local font dir fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    for dir in /usr/share/wine/fonts /usr/lib/wine/fonts; do
+      if [ -f "$dir/$font" ] && [ ! -f "$fonts/$font" ]; then mkdir -p "$fonts" && cp "$dir/$font" "$fonts/"; fi
+    done
   done
   # No window manager runs on the test display: Wine draws the frames and captions itself, so that
   # windows look on the display as they do on a desktop.

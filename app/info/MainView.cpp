@@ -1,5 +1,7 @@
 #include "info/MainView.h"
 
+#include "info/PanelGrid.h"
+
 BEGIN_MESSAGE_MAP(CMainView, CDialog)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
@@ -16,6 +18,13 @@ BOOL CMainView::OnInitDialog() {
     CDialog::OnInitDialog();
     picture.SetBitmap(IDB_INFO_MAIN_PICTURE);
     logo.SetBitmap(IDB_INFO_LOGO);
+    // Each picture takes its bitmap's size, the logo keeping below the tester the gap the template
+    // leaves, and the page grows to hold them: a narrow dialog font makes the template's places
+    // smaller than the pictures.
+    const int gap = info::RectIn(*this, logo).top - info::RectIn(*this, picture).bottom;
+    info::FitPicture(*this, picture, CPoint(0, 0));
+    info::FitPicture(*this, logo, CPoint(0, info::RectIn(*this, picture).bottom + gap));
+    info::GrowToChildren(*this);
     return TRUE;
 }
 

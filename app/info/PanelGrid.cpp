@@ -80,4 +80,34 @@ void GrowToTable(CWnd& panel, CVGCtrl& grid) {
     grid.MoveWindow(&place);
 }
 
+CRect RectIn(CWnd& panel, CWnd& window) {
+    CRect rect;
+    window.GetWindowRect(&rect);
+    panel.ScreenToClient(&rect);
+    return rect;
+}
+
+void FitPicture(CWnd& panel, CTransparentPicture& picture, CPoint least) {
+    const CRect place = RectIn(panel, picture);
+    const CSize size = picture.BitmapSize();
+    if (size.cx == 0 || size.cy == 0) return;
+    picture.MoveWindow(std::max(place.left, least.x), std::max(place.top, least.y), size.cx, size.cy);
+}
+
+void GrowToChildren(CWnd& panel) {
+    CRect children;
+    for (CWnd* child = panel.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
+        children.UnionRect(&children, RectIn(panel, *child));
+    if (children.IsRectEmpty()) return;
+    CRect client;
+    panel.GetClientRect(&client);
+    const int moreWidth = std::max<int>(0, children.right + children.left - client.right);
+    const int moreHeight = std::max<int>(0, children.bottom + children.top - client.bottom);
+    if (moreWidth == 0 && moreHeight == 0) return;
+    CRect window;
+    panel.GetWindowRect(&window);
+    panel.SetWindowPos(nullptr, 0, 0, window.Width() + moreWidth, window.Height() + moreHeight,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace info

@@ -5,6 +5,7 @@
 #include <framework/Framework.h>
 
 #include "VGCtrl.h"
+#include "picture/TransparentPicture.h"
 
 namespace info {
 
@@ -46,5 +47,15 @@ void PlaceLabelledGrid(CWnd& panel, CVGCtrl& grid, const IdentityGridLayout& lay
 CSize TableShortfall(CVGCtrl& grid);
 // The grid grown by its shortfall, its top left corner kept.
 void GrowToTable(CWnd& panel, CVGCtrl& grid);
+
+// The window's rectangle in the panel's client coordinates.
+CRect RectIn(CWnd& panel, CWnd& window);
+// A picture sized to its bitmap (its pixels, where the template's place is dialog units that the
+// dialog's font scales), its top left corner moved right and down to `least` where it lies short of
+// it.
+void FitPicture(CWnd& panel, CTransparentPicture& picture, CPoint least);
+// The panel grown, never shrunk, until every child lies inside its client area with the margins
+// its children keep from its left and top edges.
+void GrowToChildren(CWnd& panel);
 
 }  // namespace info

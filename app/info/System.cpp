@@ -21,5 +21,14 @@ BOOL CSystem::OnInitDialog() {
         kSideHeadingWidth,    kValueColumnWidth,     L"Arial ",
     };
     info::PlaceIdentityGrid(*this, infoGrid, layout);
+    // The grid's rows and columns are pixels, the frame dialog units: with a narrow dialog font the
+    // grid grows to its whole table, and the pictures keep right of it and below it.
+    info::GrowToTable(*this, infoGrid);
+    CRect gap(0, 0, 4, 4);
+    MapDialogRect(&gap);
+    const CRect grid = info::RectIn(*this, infoGrid);
+    info::FitPicture(*this, picture, CPoint(grid.right + gap.right, 0));
+    info::FitPicture(*this, logo, CPoint(0, grid.bottom + gap.bottom));
+    info::GrowToChildren(*this);
     return TRUE;
 }

@@ -14,6 +14,17 @@ void CTransparentPicture::SetBitmap(UINT nIDResource) {
     if (GetSafeHwnd() != nullptr && changed) Invalidate();
 }
 
+CSize CTransparentPicture::BitmapSize() const {
+    if (m_bitmapId == 0) return CSize(0, 0);
+    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(m_bitmapId), RT_BITMAP);
+    CBitmap bitmap;
+    BITMAP info = {};
+    if (!bitmap.Attach(::LoadBitmapW(module, MAKEINTRESOURCEW(m_bitmapId))) ||
+        bitmap.GetObject(sizeof info, &info) == 0)
+        return CSize(0, 0);
+    return CSize(info.bmWidth, info.bmHeight);
+}
+
 void CTransparentPicture::OnPaint() {
     Default();
     if (m_bitmapId == 0) return;

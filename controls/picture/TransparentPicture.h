@@ -10,6 +10,9 @@ public:
 
     void SetBitmap(UINT nIDResource);
     UINT BitmapId() const { return m_bitmapId; }
+    // The bitmap's size in pixels (0 x 0 without one): the size the control needs to show it whole,
+    // whatever the dialog units of its template come to in the dialog's font.
+    CSize BitmapSize() const;
 
 protected:
     void OnPaint();

@@ -63,9 +63,11 @@ protected:
     static void ExpectIdentityGrid(CWnd& panel, CVGCtrl& grid, int frameId, int rightMargin, int bottomMargin,
                                    int sideWidth, int valueWidth, int rowHeight, const wchar_t* face) {
         const CRect frame = RectIn(panel, frameId);
-        EXPECT_EQ(CRect(frame.left + 2, frame.top + 2, frame.left + 2 + frame.right - rightMargin,
-                        frame.top + 2 + frame.bottom - bottomMargin),
-                  RectIn(panel, grid.GetSafeHwnd()));
+        const CRect place = RectIn(panel, grid.GetSafeHwnd());
+        EXPECT_EQ(CPoint(frame.left + 2, frame.top + 2), place.TopLeft());
+        // At least the frame's size less the margins; more where the table needs it.
+        EXPECT_LE(frame.right - rightMargin, place.Width());
+        EXPECT_LE(frame.bottom - bottomMargin, place.Height());
         EXPECT_EQ(1, grid.QueryColumnCount());
         EXPECT_EQ(valueWidth, grid.QueryColumnWidth(0));
         EXPECT_EQ(sideWidth, Width(grid.SideHeading()));
@@ -84,6 +86,26 @@ protected:
             }
         }
     }
+    // Each picture shows its whole bitmap inside the panel, over none of the others.
+    static void ExpectPicturesWhole(CWnd& panel, const std::vector<std::pair<HWND, int>>& pictures,
+                                    const CRect& besides) {
+        CRect client;
+        panel.GetClientRect(&client);
+        std::vector<CRect> taken = {besides};
+        for (auto [window, bitmapId] : pictures) {
+            CBitmap bitmap;
+            ASSERT_TRUE(bitmap.LoadBitmap(bitmapId));
+            BITMAP size = {};
+            bitmap.GetObject(sizeof size, &size);
+            const CRect place = RectIn(panel, window);
+            EXPECT_LE(size.bmWidth, place.Width()) << bitmapId;
+            EXPECT_LE(size.bmHeight, place.Height()) << bitmapId;
+            CRect inside;
+            EXPECT_TRUE(inside.IntersectRect(&client, &place) && inside == place) << bitmapId << " inside the panel";
+            for (const CRect& other : taken) EXPECT_FALSE(CRect().IntersectRect(&other, &place)) << bitmapId;
+            taken.push_back(place);
+        }
+    }
 
     static inline CDialog* host = nullptr;
 };
@@ -94,9 +116,10 @@ TEST_F(InfoPanelTest, MainViewShowsTheTesterAndTheLogoOnGrey) {
     view.ShowWindow(SW_SHOW);
     PumpPending();
     const support::gui::Picture shown = support::gui::CaptureWindow(view.GetSafeHwnd());
-    support::gui::SavePng(shown, support::gui::PicturePath(L"info-main-view"));
+    support::gui::SavePng(shown, support::gui::PicturePath(L"info-main-view" + support::gui::PrefixSuffix()));
     EXPECT_EQ(RGB(196, 196, 196), shown.At(2, 2));
     const CRect caption = RectIn(view, ::GetWindow(view.GetSafeHwnd(), GW_CHILD));
+    ExpectPicturesWhole(view, {{view.picture.GetSafeHwnd(), 278}, {view.logo.GetSafeHwnd(), 184}}, caption);
     EXPECT_EQ(RGB(196, 196, 196), shown.At(caption.right - 2, caption.top + 1)) << "behind the caption";
 
     // Each bitmap's pixels (but its mask colour) where its control is.
@@ -138,7 +161,9 @@ TEST_F(InfoPanelTest, SystemPageShowsNineLabelledIdentityRowsBesideItsPicture) {
     EXPECT_EQ(demo, Column(system.infoGrid, 0));
     EXPECT_LE(9 * 32, Height(system.infoGrid.CellArea())) << "every row in view";
     EXPECT_LE(150, Width(system.infoGrid.CellArea()));
-    support::gui::SavePng(support::gui::CaptureWindow(system.GetSafeHwnd()), support::gui::PicturePath(L"info-system"));
+    ExpectPicturesWhole(system, {{system.picture.GetSafeHwnd(), 199}, {system.logo.GetSafeHwnd(), 184}},
+                        RectIn(system, system.infoGrid.GetSafeHwnd()));
+    support::gui::SavePng(support::gui::CaptureWindow(system.GetSafeHwnd()), support::gui::PicturePath(L"info-system" + support::gui::PrefixSuffix()));
     system.DestroyWindow();
 }
 

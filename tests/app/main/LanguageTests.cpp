@@ -9,6 +9,8 @@
 #include "support/gui/Windows.h"
 #include "support/Waiting.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,121 @@ void ExpectTextsOf(const LanguageLibrary& library, CVorel_TAP_Test3Dlg& dialog) 
     EXPECT_EQ(library.MenuTitles(), MenuTitlesOf(dialog));
 }
 
+// A text drawn in the font, black on white, in a memory DC.
+support::gui::Picture Drawn(HFONT font, const std::wstring& text) {
+    constexpr int kWidth = 320, kHeight = 48;
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    const RECT all{0, 0, kWidth, kHeight};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::TextOutW(dc, 4, 4, text.c_str(), static_cast<int>(text.size()));
+    const support::gui::Picture picture = support::gui::CaptureDC(dc, all);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// The ink of one character in the font: for each inked row, the runs of inked pixels as (first,
+// last) columns.
+using Runs = std::vector<std::pair<int, int>>;
+std::vector<Runs> InkOf(HFONT font, wchar_t character) {
+    const support::gui::Picture picture = Drawn(font, std::wstring(1, character));
+    std::vector<Runs> rows;
+    for (int y = 0; y < int(picture.height); ++y) {
+        Runs runs;
+        for (int x = 0; x < int(picture.width); ++x) {
+            if (picture.At(x, y) == RGB(255, 255, 255)) continue;
+            if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
+            else runs.push_back({x, x});
+        }
+        if (!runs.empty()) rows.push_back(runs);
+    }
+    return rows;
+}
+
+// A backslash is one thin stroke going right as it goes down; the yen sign a Japanese system draws
+// for its code has two arms and crossbars.
+bool LooksLikeABackslash(const std::vector<Runs>& ink) {
+    if (ink.size() < 5) return false;
+    for (size_t row = 0; row < ink.size(); ++row) {
+        if (ink[row].size() != 1 || ink[row][0].second - ink[row][0].first > 2) return false;
+        if (row > 0 && ink[row][0].first < ink[row - 1][0].first) return false;
+    }
+    return true;
+}
+
+// A tilde waves over more than one row; the overline a Japanese system draws for its code is flat.
+bool LooksLikeATilde(const std::vector<Runs>& ink) { return ink.size() >= 2; }
+
+// "接" crosses itself: rows with three strokes or more; the empty box of a missing glyph has two.
+bool LooksLikeAKanji(const std::vector<Runs>& ink) {
+    return std::any_of(ink.begin(), ink.end(), [](const Runs& runs) { return runs.size() >= 3; });
+}
+
+// The fonts the pages are drawn with: the dialogs', the boxes', the counter rows', the page
+// title's, the upgrade page's grid's and the capture page's hex view's. The last two show English
+// texts alone.
+class TextFonts {
+public:
+    struct Font {
+        std::string name;
+        HFONT handle;
+        bool japaneseToo;
+    };
+    explicit TextFonts(CVorel_TAP_Test3Dlg& dialog) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        LOGFONTW rows{};
+        ::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof rows, &rows, 0);
+        box_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+        rows_ = ::CreateFontIndirectW(&rows);
+        CVGCell cell;
+        dialog.upgradePanel.infoGrid.GetStoredCell(-1, 0, &cell);
+        const auto handle = [](CFont* font) { return font ? static_cast<HFONT>(font->GetSafeHandle()) : nullptr; };
+        fonts_ = {{"dialog", reinterpret_cast<HFONT>(dialog.SendMessage(WM_GETFONT)), true},
+                  {"box", box_, true},
+                  {"rows", rows_, true},
+                  {"title", handle(dialog.panelTitle.GetFont()), true},
+                  {"grid", handle(cell.ReadFont()), false},
+                  {"hex", reinterpret_cast<HFONT>(dialog.captureA.captureHexView.SendMessage(WM_GETFONT)), false}};
+    }
+    ~TextFonts() {
+        ::DeleteObject(box_);
+        ::DeleteObject(rows_);
+    }
+    const std::vector<Font>& All() const { return fonts_; }
+
+private:
+    HFONT box_, rows_;
+    std::vector<Font> fonts_;
+};
+
+// English texts show a backslash and a tilde as written; Japanese ones draw Japanese glyphs.
+void ExpectTextsDrawnAsWritten(CVorel_TAP_Test3Dlg& dialog, bool japanese) {
+    const TextFonts fonts(dialog);
+    for (const TextFonts::Font& font : fonts.All()) {
+        SCOPED_TRACE(font.name);
+        ASSERT_NE(nullptr, font.handle);
+        if (japanese && !font.japaneseToo) continue;
+        support::gui::SavePng(Drawn(font.handle, L"Z:\\SysLog  Size : 65~127 Byte  接続済み"),
+                              support::gui::PicturePath(L"language-ink-" + std::wstring(font.name.begin(), font.name.end()) +
+                                                        (japanese ? L"-japanese" : L"-english")));
+        if (japanese) {
+            EXPECT_TRUE(LooksLikeAKanji(InkOf(font.handle, L'接')));
+        } else {
+            EXPECT_TRUE(LooksLikeABackslash(InkOf(font.handle, L'\\')));
+            EXPECT_TRUE(LooksLikeATilde(InkOf(font.handle, L'~')));
+        }
+    }
+}
+
 int AnswerDemoYes(const ShownBox& box) {
     return box.caption == L"Message" && box.text.find(L"Demo mode") != std::wstring::npos
                ? IDYES
@@ -105,6 +222,7 @@ TEST_F(LanguageTest, SwitchingBothWaysRetextsFromTheLibrariesAndStoresTheIndexAt
         ChooseMenuCommand(dialog, ID_LANGUAGE_JAPANESE);
         EXPECT_EQ(3, dialog.languageIndex);
         ExpectTextsOf(japanese, dialog);
+        ExpectTextsDrawnAsWritten(dialog, true);
         EXPECT_EQ(static_cast<UINT>(MF_CHECKED),
                   dialog.GetMenu()->GetMenuState(ID_LANGUAGE_JAPANESE, MF_BYCOMMAND) & MF_CHECKED);
         SavePicture(dialog.GetSafeHwnd(), L"vorels-main-japanese");
@@ -124,6 +242,7 @@ TEST_F(LanguageTest, SwitchingBothWaysRetextsFromTheLibrariesAndStoresTheIndexAt
         ChooseMenuCommand(dialog, ID_LANGUAGE_ENGLISH);
         EXPECT_EQ(0, dialog.languageIndex);
         ExpectTextsOf(english, dialog);
+        ExpectTextsDrawnAsWritten(dialog, false);
         dialog.SendMessage(WM_CLOSE, 0, 0);
     });
     EXPECT_EQ("0", ReadLanguageValue());
