@@ -80,6 +80,16 @@ protected:
         return found;
     }
 
+    // Whether an upload of the entry has reported since the recorder was cleared. The tester's answer
+    // to a stop-next starts the upload on the library's receive thread, which may be after the call
+    // returned: until the upload reports, there may be no thread of it yet to wait for.
+    static bool UploadReported(uint16_t entry) {
+        return support::Eventually([entry] {
+            const auto reports = bench::Messages(0x0200);
+            return std::any_of(reports.begin(), reports.end(), [entry](const auto& m) { return Le16(m.bytes, 16) == entry; });
+        });
+    }
+
     // Waits until no capture or upload thread of the library runs.
     static bool CaptureThreadsEnd() {
         return support::Eventually([] { return CountLibraryThreads(L"BrevixCAPI capture") == 0; });
@@ -655,6 +665,7 @@ TEST_F(CaptureTest, ACaptureStartedFromAMessageThatACancelDispatchedOutlivesTheC
     engine->ReceiveNumbered(0, 0, 40, 64);
     ASSERT_EQ(engine->Held(0), 40u);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     const BrevixC_CaptureVector records = Records(0);
     ASSERT_EQ(records.size(), 40u);
@@ -1568,6 +1579,7 @@ TEST_F(CaptureTest, AStopNextAskingForMoreThanTheTesterHoldsEndsWhenNothingMoreC
     engine->ReceiveNumbered(0, 0, 30, 64);
     const size_t halts = engine->Halts(0);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 100), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd()) << "reports " << bench::Messages(0x0200).size();
     const Bytes last = ReportReaching(0, 30);
     ASSERT_FALSE(last.empty());
@@ -1594,6 +1606,7 @@ size_t PollsOfBlockCount(uint32_t port) {
 
 TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
     ASSERT_NO_FATAL_FAILURE(CaptureAndUpload(20));
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     // The counter poll sees the tester emptied by that upload.
     bench::The().tester->ClearLog();
@@ -1613,7 +1626,9 @@ TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
         }
         return false;
     });
+    support::CallbackRecorder::Instance().Clear();
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     const BrevixC_CaptureVector records = Records(0);
     ASSERT_EQ(records.size(), 200u);
