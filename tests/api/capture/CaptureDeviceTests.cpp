@@ -59,10 +59,18 @@ protected:
     }
     void TearDown() override { BrevixC_CancelRxCapture(255); }
 
+    // A capture start the tester has taken. The engine gets the test's frames straight from this
+    // thread, not over the wire behind the start, and the call may return before the tester has
+    // the start (its reply wait can run out on a busy machine): frames given then are not captured.
+    static bool Started(uint8_t port, uint32_t mode, uint16_t limit) {
+        const int started = BrevixC_StartRxCapture(port, mode, limit);
+        bench::HandledByTester();
+        return started == 1;
+    }
+
     // Port A captures `frames` numbered frames of 64 bytes, and their upload is asked for.
     static void CaptureAndUpload(uint32_t frames) {
-        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, uint16_t(frames)), 1);
-        ASSERT_TRUE(support::Eventually([] { return engine->Running(0); }));
+        ASSERT_TRUE(Started(0, 0, uint16_t(frames)));
         engine->ReceiveNumbered(0, 0, frames, 64);
         ASSERT_EQ(engine->Held(0), frames);
         ASSERT_EQ(BrevixC_StopRxCaptureNext(0, uint16_t(frames)), 1);
@@ -78,6 +86,16 @@ protected:
             return !found.empty();
         });
         return found;
+    }
+
+    // Whether an upload of the entry has reported since the recorder was cleared. The tester's answer
+    // to a stop-next starts the upload on the library's receive thread, which may be after the call
+    // returned: until the upload reports, there may be no thread of it yet to wait for.
+    static bool UploadReported(uint16_t entry) {
+        return support::Eventually([entry] {
+            const auto reports = bench::Messages(0x0200);
+            return std::any_of(reports.begin(), reports.end(), [entry](const auto& m) { return Le16(m.bytes, 16) == entry; });
+        });
     }
 
     // Waits until no capture or upload thread of the library runs.
@@ -351,7 +369,7 @@ TEST_F(CaptureTest, AJumboFrameIsRebuiltFromItsChunks) {
     config.port = 1;
     config.jumbo = 1;
     ASSERT_EQ(BrevixC_SetRxCaptureConfiguration(config), 1);
-    ASSERT_EQ(BrevixC_StartRxCapture(1, 0, 0), 1);
+    ASSERT_TRUE(Started(1, 0, 0));
     engine->ReceiveNumbered(1, 77, 1, 7000);
     engine->ReceiveNumbered(1, 78, 1, 90);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(1, 0), 1);
@@ -463,7 +481,7 @@ TEST_F(MixedJumboTest, PortBsLongFramesCutShortStayTwoRecordsInTheBothPortsEntry
 }
 
 TEST_F(CaptureTest, BothPortsCaptureFillsEachPortAndTheBothPortsEntry) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 40), 1);
+    ASSERT_TRUE(Started(255, 0, 40));
     engine->ReceiveNumbered(0, 0, 40, 64);
     engine->ReceiveNumbered(1, 1000, 40, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 40), 1);
@@ -520,7 +538,7 @@ TEST_F(CaptureTest, APortAUploadKeepsEachFrameOnceForBothItsVectors) {
 }
 
 TEST_F(CaptureTest, CancelClearsTheVectorsStopsTheRunAndHaltsTheUpload) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 100), 1);
+    ASSERT_TRUE(Started(0, 0, 100));
     engine->ReceiveNumbered(0, 0, 100, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 100), 1);
     ASSERT_TRUE(support::Eventually([] { return !capture_buffer[0].empty() || !bench::Messages(0x0200).empty(); }));
@@ -655,6 +673,7 @@ TEST_F(CaptureTest, ACaptureStartedFromAMessageThatACancelDispatchedOutlivesTheC
     engine->ReceiveNumbered(0, 0, 40, 64);
     ASSERT_EQ(engine->Held(0), 40u);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 40), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     const BrevixC_CaptureVector records = Records(0);
     ASSERT_EQ(records.size(), 40u);
@@ -706,7 +725,7 @@ TEST_F(CaptureTest, TheTapCaptureModeNeedsTheTapDevice) {
 }
 
 TEST_F(CaptureTest, ACaptureStoppingAtItsSizeLimitUploadsByItself) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 2, 50), 1);
+    ASSERT_TRUE(Started(0, 2, 50));
     engine->ReceiveNumbered(0, 0, 60, 64);
     // The counter poll sees the tester holding enough and asks for the upload.
     ASSERT_FALSE(ReportReaching(0, 50).empty());
@@ -802,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, CaptureUpToTheCapacityTest, ::testing::Values(u
 // A Port A capture after a both-ports one, uploaded with a limit of 0: the both-ports entry counts
 // Port A's frames only, never Port B's count of the capture before.
 TEST_F(CaptureTest, APortAUploadOfItsWholeStoreAfterABothPortsCaptureFillsTheBothPortsEntryWithItsFrames) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 20), 1);
+    ASSERT_TRUE(Started(255, 0, 20));
     engine->ReceiveNumbered(0, 0, 20, 64);
     engine->ReceiveNumbered(1, 1000, 20, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 20), 1);
@@ -1106,7 +1125,7 @@ TEST_F(CaptureTest, ACancelRightAfterAStopNextIsNeverUndoneByItsAnswer) {
     // Rounds whose cancel began before the tester's answer left.
     int raced = 0;
     for (int round = 0; round < kRounds; ++round) {
-        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 40), 1);
+        ASSERT_TRUE(Started(0, 0, 40));
         engine->ReceiveNumbered(0, 0, 40, 64);
         asked = false;
         const size_t reports = bench::Messages(0x0200).size();
@@ -1290,7 +1309,7 @@ TEST_F(CaptureTest, AStopNextRefusedDuringAnUploadLeavesTheUploadItsLimit) {
 // next capture, which the tester fills. The old upload, let go at last, neither halts the tester
 // (which would drop the new capture) nor reports, and the new capture uploads whole.
 TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfterItsCancel) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 200), 1);
+    ASSERT_TRUE(Started(0, 0, 200));
     engine->ReceiveNumbered(0, 0, 200, 64);
     support::CallbackRecorder::Instance().Block(0x0200);
     const auto held = std::chrono::steady_clock::now();
@@ -1300,7 +1319,7 @@ TEST_F(CaptureTest, AnUploadHeldInTheHostCallbackTouchesNothingOfTheCaptureAfter
     ASSERT_TRUE(waiting);
     ASSERT_EQ(BrevixC_CancelRxCapture(0), 1);
     const size_t reportsAtCancel = bench::Messages(0x0200).size();
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 50), 1);
+    ASSERT_TRUE(Started(0, 0, 50));
     engine->ReceiveNumbered(0, 1000, 50, 64);
     const size_t halts = engine->Halts(0);
     std::this_thread::sleep_until(held + std::chrono::seconds(3));
@@ -1529,7 +1548,7 @@ TEST_F(CaptureTest, CapturesAndTheCounterPollerRunTogetherWithoutAStall) {
     int rounds = 0;
     while (std::chrono::steady_clock::now() < end || rounds == 0) {
         support::CallbackRecorder::Instance().Clear();
-        ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 120), 1);
+        ASSERT_TRUE(Started(0, 0, 120));
         engine->ReceiveNumbered(0, uint32_t(rounds) << 16, 120, 200);
         ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 120), 1)
             << "round " << rounds << ", capture threads " << CountLibraryThreads(L"BrevixCAPI capture")
@@ -1549,7 +1568,7 @@ TEST_F(CaptureTest, CapturesAndTheCounterPollerRunTogetherWithoutAStall) {
 
 // Last in the program's order only by name; it connects again before it ends.
 TEST_F(CaptureTest, TerminateDuringAnUploadLeavesNoCaptureThreadAndEmptyVectors) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 3000), 1);
+    ASSERT_TRUE(Started(0, 0, 3000));
     engine->ReceiveNumbered(0, 0, 3000, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 3000), 1);
     ASSERT_TRUE(support::Eventually([] { return !bench::Messages(0x0200).empty(); }));
@@ -1564,10 +1583,11 @@ TEST_F(CaptureTest, TerminateDuringAnUploadLeavesNoCaptureThreadAndEmptyVectors)
 }
 
 TEST_F(CaptureTest, AStopNextAskingForMoreThanTheTesterHoldsEndsWhenNothingMoreComes) {
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 100), 1);
+    ASSERT_TRUE(Started(0, 0, 100));
     engine->ReceiveNumbered(0, 0, 30, 64);
     const size_t halts = engine->Halts(0);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 100), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd()) << "reports " << bench::Messages(0x0200).size();
     const Bytes last = ReportReaching(0, 30);
     ASSERT_FALSE(last.empty());
@@ -1594,6 +1614,7 @@ size_t PollsOfBlockCount(uint32_t port) {
 
 TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
     ASSERT_NO_FATAL_FAILURE(CaptureAndUpload(20));
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     // The counter poll sees the tester emptied by that upload.
     bench::The().tester->ClearLog();
@@ -1602,6 +1623,7 @@ TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
     ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(0, 1), 1);
     ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(0, 0), 1);
     ASSERT_TRUE(CaptureThreadsEnd());
+    bench::HandledByTester();
     engine->ReceiveNumbered(0, 0, 200, 64);
     ASSERT_EQ(engine->Held(0), 200u);
     // The tester answers the third block request late, as a busy one may: the upload meets a pause.
@@ -1613,7 +1635,9 @@ TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
         }
         return false;
     });
+    support::CallbackRecorder::Instance().Clear();
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 200), 1);
+    ASSERT_TRUE(UploadReported(0));
     ASSERT_TRUE(CaptureThreadsEnd());
     const BrevixC_CaptureVector records = Records(0);
     ASSERT_EQ(records.size(), 200u);
@@ -1622,7 +1646,7 @@ TEST_F(CaptureTest, AStopNextAfterAnUploadAndAForwardingTakesEveryFrame) {
 
 TEST_F(CaptureTest, AJumboUploadEndsByItselfAndTheBothPortsEntryRebuildsPortAsJumboFrames) {
     SetJumbo(0, true);
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 0), 1);
+    ASSERT_TRUE(Started(255, 0, 0));
     engine->ReceiveNumbered(0, 10, 1, 5000);
     engine->ReceiveNumbered(0, 11, 1, 100);
     engine->ReceiveNumbered(1, 20, 2, 100);
@@ -1642,7 +1666,7 @@ TEST_F(CaptureTest, AJumboUploadEndsByItselfAndTheBothPortsEntryRebuildsPortAsJu
 }
 
 TEST_F(CaptureTest, AStopNextOfBothPortsGivesTheBothPortsEntryItsLimitBeforeTheUploadsStart) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 5), 1);
+    ASSERT_TRUE(Started(255, 0, 5));
     engine->ReceiveNumbered(0, 0, 40, 64);
     engine->ReceiveNumbered(1, 1000, 40, 64);
     // Port B's status read is answered late, well after Port A's block count has started the
@@ -1706,7 +1730,7 @@ size_t StatusReads(uint32_t port) {
 // Port B's answer to the stop-next is lost once: the library asks again, and the both-ports upload,
 // which waits for Port B's frames, ends with them.
 TEST_F(CaptureTest, ABothPortsUploadWhosePortBAnswerIsLostOnceAsksAgainAndEndsWithEveryFrame) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 40), 1);
+    ASSERT_TRUE(Started(255, 0, 40));
     engine->ReceiveNumbered(0, 0, 40, 64);
     engine->ReceiveNumbered(1, 1000, 40, 64);
     std::atomic<int> lost{0};
@@ -1730,7 +1754,7 @@ TEST_F(CaptureTest, ABothPortsUploadWhosePortBAnswerIsLostOnceAsksAgainAndEndsWi
 // Port B never answers: the stop-next gives up on it after a few reads, and the both-ports upload
 // ends with Port A's frames and its final report instead of waiting for Port B's for ever.
 TEST_F(CaptureTest, ABothPortsUploadEndsWithWhatItHasWhenPortBNeverAnswers) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 40), 1);
+    ASSERT_TRUE(Started(255, 0, 40));
     engine->ReceiveNumbered(0, 0, 40, 64);
     engine->ReceiveNumbered(1, 1000, 40, 64);
     std::atomic<int> lost{0};
@@ -1757,7 +1781,7 @@ TEST_F(CaptureTest, TheBothPortsUploadEndingFirstHaltsNeitherAnUploadingNorAnIdl
     // Entry 2 is left with a limit of 10 from a both-ports start; Port A then uploads 100 alone.
     ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 5), 1);
     ASSERT_EQ(BrevixC_CancelRxCapture(1), 1);
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 100), 1);
+    ASSERT_TRUE(Started(0, 0, 100));
     engine->ReceiveNumbered(0, 0, 100, 64);
     const size_t haltsA = engine->Halts(0), haltsB = engine->Halts(1);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 100), 1);
@@ -1778,7 +1802,7 @@ TEST_F(CaptureTest, TheBothPortsUploadEndingFirstHaltsNeitherAnUploadingNorAnIdl
 }
 
 TEST_F(CaptureTest, StoppingABothPortsInstantCaptureEndsItWhole) {
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 1, 0), 1);
+    ASSERT_TRUE(Started(255, 1, 0));
     engine->ReceiveNumbered(0, 0, 3, 64);
     engine->ReceiveNumbered(1, 100, 3, 64);
     ASSERT_TRUE(support::Eventually([] {
@@ -1788,7 +1812,7 @@ TEST_F(CaptureTest, StoppingABothPortsInstantCaptureEndsItWhole) {
     ASSERT_EQ(BrevixC_StopRxCapture(255), 1);
     ASSERT_TRUE(CaptureThreadsEnd());
     // The next both-ports capture uploads in blocks again.
-    ASSERT_EQ(BrevixC_StartRxCapture(255, 0, 10), 1);
+    ASSERT_TRUE(Started(255, 0, 10));
     engine->ReceiveNumbered(0, 0, 10, 64);
     engine->ReceiveNumbered(1, 100, 10, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(255, 10), 1);
@@ -1805,22 +1829,24 @@ TEST_F(CaptureTest, SwitchingBothPortsForwardingOffStartsNoThread) {
 
 TEST_F(CaptureTest, ForwardingSwitchedOffAndStraightBackOnStillForwards) {
     ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
+    bench::HandledByTester();
     engine->ReceiveNumbered(1, 0, 2, 64);
     ASSERT_TRUE(support::Eventually([] { return bench::Messages(0x0201).size() == 2; }));
     ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 0), 1);
     ASSERT_EQ(BrevixC_StartRxCaptureInstant_Forward(1, 1), 1);
     support::CallbackRecorder::Instance().Clear();
+    bench::HandledByTester();
     engine->ReceiveNumbered(1, 10, 3, 64);
     ASSERT_TRUE(support::Eventually([] { return bench::Messages(0x0201).size() == 3; }));
     ASSERT_EQ(BrevixC_StopRxCapture(1), 1);
 }
 
 TEST_F(CaptureTest, ACancelEmptiesTheBothPortsQueueOfTheCaptureItEnds) {
-    ASSERT_EQ(BrevixC_StartRxCapture(1, 1, 0), 1);
+    ASSERT_TRUE(Started(1, 1, 0));
     engine->ReceiveNumbered(1, 0, 5, 64);
     ASSERT_TRUE(support::Eventually([] { return bench::Messages(0x0201).size() == 5; }));
     ASSERT_EQ(BrevixC_CancelRxCapture(1), 1);
-    ASSERT_EQ(BrevixC_StartRxCapture(0, 0, 10), 1);
+    ASSERT_TRUE(Started(0, 0, 10));
     engine->ReceiveNumbered(0, 0, 10, 64);
     ASSERT_EQ(BrevixC_StopRxCaptureNext(0, 10), 1);
     // The call returns once the tester answered; the answer starts the uploads a moment later.
