@@ -485,6 +485,28 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
     });
 }
 
+// A tester whose SDFR words read 0 whatever was written to them reads no set-up back from the start:
+// its read-back tells nothing, and a silence that ends goes live by itself as the totals allow.
+TEST_F(CounterFollowTest, ATesterThatReadsOtherwiseThanWrittenStillEndsASilenceByItself) {
+    StartTester(4).QuietPartners();
+    control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
+    tester_->Device().Registers().OnRead(0x41000044, [](uint32_t) { return 0u; });
+    tester_->Device().Registers().OnRead(0x43000044, [](uint32_t) { return 0u; });
+    BoxAnswers boxes;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() != L"Not responding"; }, kPatience)) << status();
+        EXPECT_EQ(L"Connected", status());
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+    });
+}
+
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
 // the lost seconds are a gap, and each second counted agrees with the page's Rx Packet Rate of that
 // second.
