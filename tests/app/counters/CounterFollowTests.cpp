@@ -275,8 +275,9 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     });
     bool portA = false, portB = false, mediaA = false, mediaB = false;
     // NIC mode: bit 7 of the port's capture options word, as the last write of the Reconnect left it.
-    uint32_t optionsA = 0, optionsB = 0;
+    uint32_t optionsA = 0, optionsB = 0, hostSwitch = 0;
     for (const sim::LoggedFrame& frame : journal) {
+        hostSwitch = WrittenValue(frame.bytes, 0x40000054).value_or(hostSwitch);
         portA = portA || WritesRegister(frame.bytes, 0x41000030);
         portB = portB || WritesRegister(frame.bytes, 0x43000030);
         optionsA = WrittenValue(frame.bytes, 0x410000CC).value_or(optionsA);
@@ -287,6 +288,7 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     }
     EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
     EXPECT_TRUE((optionsA & optionsB & 0x80) != 0) << "both ports the operator had in NIC mode are in it again";
+    EXPECT_EQ(1u, hostSwitch) << "Port A, the one shown, takes the host switch as before the silence";
     EXPECT_TRUE(mediaA && mediaB) << "both ports' media went to the tester again";
     // The sheet saved meanwhile presents no rate as current.
     const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
