@@ -163,6 +163,9 @@ void CCounterWindow::WatchAnswers() {
     answersBack_ = false;
     answeringChecks_ = 0;
     unansweredReadBacks_ = 0;
+    // Only a tester that reads back now what was sent to it can tell by its read-back later that it
+    // lost it: registers that read otherwise (a status, or 0) would make every silence a restart.
+    readBackTells_ = !IsDemoMode() && BrevixC_SYS_DeviceSetUpHeld() == 1;
     lastAnswered_ = IsDemoMode() ? 0 : BrevixC_ReadCounterAnsweredPolls();
     roundsAtAnswer_ = IsDemoMode() ? 0 : BrevixC_ReadCounterPollRounds();
     lastAnswerTick_ = ::GetTickCount64();
@@ -226,6 +229,7 @@ void CCounterWindow::CheckAnswers() {
 
 std::optional<bool> CCounterWindow::TesterLacksSettings() {
     if (LibraryTotalsWentBack()) return true;
+    if (!readBackTells_) return false;
     // An idle tester's totals read the same after a restart: whether it still holds what was sent
     // to it tells. One that answers its polls but never this read is not taken as running on.
     const int held = BrevixC_SYS_DeviceSetUpHeld();

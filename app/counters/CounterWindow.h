@@ -168,6 +168,8 @@ private:
     // Checks in a row that saw answers, while the tester is taken as silent.
     int answeringChecks_ = 0;
     int unansweredReadBacks_ = 0;
+    // The tester read back its set-up when the watch started: its read-back can tell a restart.
+    bool readBackTells_ = false;
     // Unknown (-1) until something was sent, else 0 off, 1 on.
     std::array<int, 2> flowControl_{-1, -1};
 

@@ -195,7 +195,10 @@ void CVorel_TAP_Test3Dlg::CreateDeviceTree() {
     // pointer's clicks.
     placeholder->ShowWindow(SW_HIDE);
     treeImages.Create(IDB_TREE_IMAGES, 16, 1, kMaskColor);
-    deviceTree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | 0x1087, area, this, IDC_DEVICE_TREE);
+    // Buttons, lines, lines at root and full-row select, with the tree's tip: an item cut with "..."
+    // at the column's edge (a version with its date, in the narrow dialog font) shows whole in it
+    // while the pointer rests on it.
+    deviceTree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | 0x1007, area, this, IDC_DEVICE_TREE);
     if (treeImages.GetSafeHandle()) deviceTree.SetImageList(&treeImages, TVSIL_NORMAL);
     // The column spans the tree as the dialog's font scales it (290 pixels at the scale the program
     // was drawn for): a fixed width would cut the texts where the dialog comes out narrower.

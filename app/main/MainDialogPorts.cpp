@@ -45,6 +45,7 @@ BrevixC_PortConfig_T UnchangedRecord(uint32_t port) {
 void CVorel_TAP_Test3Dlg::ShowCounterPage(int port) {
     BrevixC_SYS_SetNICMode(static_cast<uint8_t>(port), 1);
     nicModePorts_ |= static_cast<uint8_t>(1u << port);
+    lastNicModePort_ = static_cast<uint8_t>(port);
     EnableTool(ID_PORT_A, port != 0);
     EnableTool(ID_PORT_B, port == 0);
     portCounterWindow.ShowPort(port);
@@ -213,8 +214,10 @@ void CVorel_TAP_Test3Dlg::SendDefaultPortConfig() {
 
 void CVorel_TAP_Test3Dlg::SendPortSetUpAgain() {
     if (IsDemoMode()) return;
-    // Every port the operator put into NIC mode (the start-up puts Port A there) is put back.
-    for (uint8_t port : {0, 1}) {
+    // Every port the operator put into NIC mode (the start-up puts Port A there) is put back, the
+    // last one last: each switch takes the host switch from the other port.
+    const uint8_t last = lastNicModePort_;
+    for (uint8_t port : {uint8_t(last ^ 1), last}) {
         if (nicModePorts_ & (1u << port)) BrevixC_SYS_SetNICMode(port, 1);
     }
     for (uint8_t port : {0, 1}) BrevixC_SetSFP(port, sentMedia_[port]);

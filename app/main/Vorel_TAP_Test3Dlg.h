@@ -383,6 +383,8 @@ private:
     // The ports in NIC mode, one bit a port: the start-up puts Port A there, the Port A and Port B
     // pages their own port.
     uint8_t nicModePorts_ = 1;
+    // The port put into NIC mode last: the tester's host switch and address table are its.
+    uint8_t lastNicModePort_ = 0;
     // A Reconnect is waiting or connecting: a second click meanwhile starts nothing.
     bool reconnecting_ = false;
     // The toolbar's buttons as the program last asked for them (EnableTool), by command; held

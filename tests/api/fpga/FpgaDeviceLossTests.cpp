@@ -13,6 +13,7 @@ class FpgaDeviceLossTest : public DownloadTest {
 protected:
     // The adapter is back for the fixture's shutdown of the flash layer.
     void TearDown() override {
+        recorder_.Unblock();
         chip_.SetPresent(true);
         DownloadTest::TearDown();
     }
@@ -25,19 +26,23 @@ TEST_F(FpgaDeviceLossTest, AdapterLostWhileProgrammingEndsTheDownloadWithAFailur
     for (size_t i = 0; i < 3000; ++i) file.push_back(uint8_t(i * 31 + 9));
     file.resize(0xE0000 + 256, 0xFF);
     const support::ShortEraseSeconds shortSeconds;
+    // The worker is held in its report of the first second, so that the loss is counted from there
+    // however short the seconds and however late this thread runs.
+    recorder_.Block(0x0F00);
     ASSERT_EQ(BrevixC_SYS_DownloadFPGAW(WriteTempFile(file).c_str(), 0), 1);
     // The chip erase is done once the first second of the erase wait is reported. After the minute
     // the status is read once, and each page costs four I/O controls (write enable, program, status
     // read, read back): three pages go in before the adapter is gone.
     const HostMessage erasing =
         recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 4, 0); }, support::kPatience);
+    chip_.LoseAfter(1 + 3 * 4);
+    recorder_.Unblock();
     ASSERT_FALSE(erasing.bytes.empty());
     HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, erasing.thread);
     ASSERT_NE(worker, nullptr);
-    chip_.LoseAfter(1 + 3 * 4);
 
     const HostMessage failed =
-        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, 60s + support::kPatience);
+        recorder_.WaitFor([](const HostMessage& m) { return IsStatus(m, 1, 0); }, support::kPatience);
     ASSERT_FALSE(failed.bytes.empty()) << "the download failed instead of waiting for the adapter";
     EXPECT_EQ(failed.thread, erasing.thread);
     EXPECT_EQ(WaitForSingleObject(worker, DWORD(support::kPatience.count())), WAIT_OBJECT_0) << "the worker ended";

@@ -275,8 +275,9 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     });
     bool portA = false, portB = false, mediaA = false, mediaB = false;
     // NIC mode: bit 7 of the port's capture options word, as the last write of the Reconnect left it.
-    uint32_t optionsA = 0, optionsB = 0;
+    uint32_t optionsA = 0, optionsB = 0, hostSwitch = 0;
     for (const sim::LoggedFrame& frame : journal) {
+        hostSwitch = WrittenValue(frame.bytes, 0x40000054).value_or(hostSwitch);
         portA = portA || WritesRegister(frame.bytes, 0x41000030);
         portB = portB || WritesRegister(frame.bytes, 0x43000030);
         optionsA = WrittenValue(frame.bytes, 0x410000CC).value_or(optionsA);
@@ -287,6 +288,7 @@ TEST_F(CounterFollowTest, ATesterThatStopsAnsweringIsShownSoAndReconnectSetsItUp
     }
     EXPECT_TRUE(portA && portB) << "both ports' configuration went to the tester again";
     EXPECT_TRUE((optionsA & optionsB & 0x80) != 0) << "both ports the operator had in NIC mode are in it again";
+    EXPECT_EQ(1u, hostSwitch) << "Port A, the one shown, takes the host switch as before the silence";
     EXPECT_TRUE(mediaA && mediaB) << "both ports' media went to the tester again";
     // The sheet saved meanwhile presents no rate as current.
     const xlstest::ReadBook book = xlstest::ReadWithXlrd(file, support::kPatience);
@@ -484,6 +486,28 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
         SavePicture(dialog.GetSafeHwnd(), L"vorels-counters-tester-restarted");
         reconnect();
         EXPECT_EQ(31u, tester_->Device().Registers().Get(kSdfrWordB));
+    });
+}
+
+// A tester whose SDFR words read 0 whatever was written to them reads no set-up back from the start:
+// its read-back tells nothing, and a silence that ends goes live by itself as the totals allow.
+TEST_F(CounterFollowTest, ATesterThatReadsOtherwiseThanWrittenStillEndsASilenceByItself) {
+    StartTester(4).QuietPartners();
+    control_ = std::make_unique<sim::TesterControl>(*tester_, nullptr, std::string());
+    tester_->Device().Registers().OnRead(0x41000044, [](uint32_t) { return 0u; });
+    tester_->Device().Registers().OnRead(0x43000044, [](uint32_t) { return 0u; });
+    BoxAnswers boxes;
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
+        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return status() != L"Not responding"; }, kPatience)) << status();
+        EXPECT_EQ(L"Connected", status());
+        EXPECT_EQ(L"", ShownNote(dialog));
+        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -332,7 +333,75 @@ TEST_F(WindowTest, TheCounterPageSpeaksTheLanguageSwitchedFromAnotherPage) {
     });
 }
 
-// The tree names the agent in one form, at start and after a language switch.
+// The tree's tooltip window over the screen rectangle, shown; null while none shows there.
+HWND ShownTipOver(const RECT& place) {
+    struct Search {
+        RECT place;
+        HWND found;
+    } search{place, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND window, LPARAM lParam) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(lParam);
+        wchar_t name[32] = {};
+        ::GetClassNameW(window, name, 32);
+        RECT rect = {}, common = {};
+        ::GetWindowRect(window, &rect);
+        if (::lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 && ::IsWindowVisible(window) &&
+            ::IntersectRect(&common, &rect, &search.place))
+            search.found = window;
+        return search.found == nullptr;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The real pointer rests on the tree's item, whose text the tree cuts at its edge: a tip shows the
+// whole text.
+void ExpectWholeInTheTreesTip(Dialog& dialog, int item, const std::wstring& text) {
+    HTREEITEM handle = treeItems[item];
+    RECT place = {};
+    std::memcpy(&place, &handle, sizeof handle);
+    ASSERT_TRUE(dialog.deviceTree.SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&place)));
+    ::MapWindowPoints(dialog.deviceTree.GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&place), 2);
+    RECT tree = {};
+    dialog.deviceTree.GetClientRect(&tree);
+    ::MapWindowPoints(dialog.deviceTree.GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&tree), 2);
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = ((place.left + 12) * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
+    move.mi.dy = (((place.top + place.bottom) / 2) * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) /
+                 ::GetSystemMetrics(SM_CYSCREEN);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &move, sizeof move);
+    HWND tip = nullptr;
+    ASSERT_TRUE(support::gui::PumpUntil([&] { return (tip = ShownTipOver(place)) != nullptr; }, kPatienceMs))
+        << "a tip over the cut text";
+    RECT shown = {};
+    ::GetWindowRect(tip, &shown);
+    EXPECT_GT(shown.right, tree.right) << "the tip reaches past the tree's edge";
+    // The tip is as wide as the whole text in the tree's font (the system's icon title font where
+    // the tree was given none), and shows ink across it.
+    LOGFONTW rows{};
+    ::SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof rows, &rows, 0);
+    rows.lfWeight = FW_NORMAL;
+    CFont own;
+    own.CreateFontIndirect(&rows);
+    const auto given = reinterpret_cast<HFONT>(dialog.deviceTree.SendMessage(WM_GETFONT));
+    CClientDC dc(&dialog.deviceTree);
+    CFont* font = dc.SelectObject(given ? CFont::FromHandle(given) : &own);
+    const int whole = dc.GetTextExtent(text.c_str()).cx;
+    dc.SelectObject(font);
+    EXPECT_LE(whole, shown.right - shown.left) << "the tip holds the whole text";
+    const support::gui::Picture picture = support::gui::CaptureWindow(tip);
+    support::gui::SavePng(picture, support::gui::PicturePath(L"windows-tree-tip"));
+    const COLORREF paper = picture.At(3, 3);
+    int first = int(picture.width), last = -1;
+    for (int x = 2; x < int(picture.width) - 2; ++x)
+        for (int y = 2; y < int(picture.height) - 2; ++y)
+            if (picture.At(x, y) != paper) first = std::min(first, x), last = std::max(last, x);
+    EXPECT_LE(int(picture.width) * 3 / 4, last - first + 1) << "ink across the tip";
+}
+
+// The tree names the agent in one form, at start and after a language switch; the name, cut at the
+// tree's edge with the narrow dialog font, shows whole in a tip while the pointer rests on it.
 TEST_F(WindowTest, TheTreeNamesTheAgentAlikeBeforeAndAfterALanguageSwitch) {
     StartTester(2);
     BoxAnswers boxes;
@@ -345,6 +414,7 @@ TEST_F(WindowTest, TheTreeNamesTheAgentAlikeBeforeAndAfterALanguageSwitch) {
         EXPECT_EQ(L"Agent / Customer : Quendal Agent", TreeTextOf(dialog, Dialog::kItemAgent)) << "in Japanese";
         ChooseMenuItem(dialog, 3, 0);
         EXPECT_EQ(L"Agent / Customer : Quendal Agent", TreeTextOf(dialog, Dialog::kItemAgent)) << "in English";
+        ExpectWholeInTheTreesTip(dialog, Dialog::kItemAgent, TreeTextOf(dialog, Dialog::kItemAgent));
         Exit(dialog);
     });
 }
