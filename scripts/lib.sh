@@ -219,7 +219,7 @@ brevix_run_inside_namespace() {
 # their own; with "keep-display", a DISPLAY already set (a person's screen) is used.
 brevix_session_start() {
   if [ "${2:-}" != "keep-display" ] || [ -z "${DISPLAY:-}" ]; then brevix_xvfb_start; fi
-  export WINEPREFIX=$1 WINEDEBUG=-all
+  export WINEPREFIX=$1 WINEDEBUG=${BREVIX_WINEDEBUG:--all}
   brevix_wineserver_start_checked
   export BREVIX_HOST_IF=bvh0 BREVIX_DEVICE_IF=bvd0 BREVIX_HOST_MAC=02:5e:c1:ff:00:00
 }
