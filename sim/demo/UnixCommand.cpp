@@ -24,12 +24,11 @@ bool RunUnixCommand(const std::string& commandLine, std::chrono::milliseconds pa
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    // Wine starts a Linux executable named by its Unix path like any other program; the handles it
-    // returns (if any) cannot be waited for.
-    if (CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    // Wine starts a Linux executable named by its Unix path like any other program, but makes no
+    // process or thread object for it: what it leaves in `process` is whatever its own stack held,
+    // often a live handle of this process (its standard output, an event a thread waits on). So
+    // nothing of it is closed, and the end is told by the status file alone.
+    CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     std::string code;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     bool ended = false;

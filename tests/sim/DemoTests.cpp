@@ -9,6 +9,7 @@
 #include "sim/ControlChannel.h"
 #include "sim/DemoTraffic.h"
 #include "sim/FullTester.h"
+#include "sim/UnixCommand.h"
 #include "support/CallbackRecorder.h"
 #include "support/Frames.h"
 #include "support/TesterLink.h"
@@ -217,6 +218,26 @@ TEST_F(DemoTest, LosingTheTesterIsReportedAndItConnectsAgainOnReturn) {
     EXPECT_EQ(control_->Execute("return"), "ok: tester back");
     // As the program's Reconnect does: connect again without terminating first.
     EXPECT_TRUE(support::Eventually([] { return BrevixC_SYS_ConnectToBrevixCDevice() == 1; }));
+}
+
+// The stack below the caller, filled with one handle's value: what a call made next finds in
+// the locals it leaves unset.
+__attribute__((noinline)) void FillStackWith(HANDLE handle) {
+    volatile HANDLE fill[8192];
+    for (volatile HANDLE& slot : fill) slot = handle;
+}
+
+// Lose and Return run `ip` through Wine, which hands back no process handles for a Linux program
+// but leaves stale values where they go: none of the caller's handles may end up closed.
+TEST(UnixCommandTest, ACommandLeavesTheCallersHandlesOpen) {
+    const HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_NE(nullptr, event);
+    FillStackWith(event);
+    EXPECT_TRUE(sim::RunUnixCommand("true", support::kPatience));
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(event, &flags));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));
+    CloseHandle(event);
 }
 
 TEST_F(DemoTest, StdinLinesEachGetOneReply) {
