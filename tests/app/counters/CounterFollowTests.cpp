@@ -336,6 +336,14 @@ TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
                 return done();
             };
         };
+        // The seconds the chart and the page both hold a rate for, once the chart's line has them (a
+        // second that brought no new answer takes its value with the next one).
+        const auto compared = [&] {
+            const double* rxPackets = charts::chartData.lineHistory[0];
+            return std::count_if(pageRates.begin(), pageRates.end(), [&](const auto& seen) {
+                return seen.first >= comparedFrom && seen.second != 0 && rxPackets[seen.first] < 1e300;
+            });
+        };
         const auto samplesOn = [&](int count) {
             const int from = charts::chartData.samples;
             return PumpUntil(watching([&] { return charts::chartData.samples >= from + count; }), kPatience);
@@ -369,7 +377,9 @@ TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
         ASSERT_TRUE(samplesOn(2));
         {
             support::gui::FileDialogAnswer answer(file.windowsPath);
+            // The sheet takes the page's rates of now; the chart's latest second that has its value.
             savedSample = charts::chartData.samples - 1;
+            while (savedSample > 0 && charts::chartData.lineHistory[0][savedSample] >= 1e300) --savedSample;
             ClickTool(dialog.portCounterWindow.GetSafeHwnd(), ID_COUNTER_SAVE);
             ASSERT_TRUE(PumpUntil(watching([&] { return boxes.CountWithText(L"Save completed !") == 1; }), kPatience));
         }
@@ -379,6 +389,7 @@ TEST_F(CounterFollowTest, ATransientSilenceEndsByItselfWithTheCountersIntact) {
         ASSERT_EQ(0u, Control().Execute("short all").find("ok"));
         EXPECT_TRUE(PumpUntil(watching([&] { return status() == L"Connected"; }), kPatience)) << status();
         ASSERT_TRUE(samplesOn(4));
+        EXPECT_TRUE(PumpUntil(watching([&] { return compared() >= 6; }), kPatience)) << compared() << " seconds compared";
         EXPECT_EQ(0u, boxes.CountWithText(L"Connection has been re-established!"));
     });
     EXPECT_FALSE(wentBack) << "Rx Packet went back";
