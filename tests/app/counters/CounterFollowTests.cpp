@@ -167,6 +167,21 @@ std::wstring ShownNote(CVorel_TAP_Test3Dlg& dialog) {
     return support::gui::WindowText(note);
 }
 
+// On Port A's counter page of a connected tester: its replies held until the page says it does not
+// answer, then released; the silence ends by itself, with no note and no Reconnect offered.
+void ExpectAHeldSilenceToEndByItself(CVorel_TAP_Test3Dlg& dialog, sim::TesterControl& control) {
+    const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
+    ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
+    ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
+    ASSERT_EQ(0u, control.Execute("hold").find("ok"));
+    ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
+    ASSERT_EQ(0u, control.Execute("release").find("ok"));
+    ASSERT_TRUE(PumpUntil([&] { return status() != L"Not responding"; }, kPatience)) << status();
+    EXPECT_EQ(L"Connected", status());
+    EXPECT_EQ(L"", ShownNote(dialog));
+    EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+}
+
 // The value a command frame of the tester's journal writes to the register in a general write;
 // none when it writes none there.
 std::optional<uint32_t> WrittenValue(const sim::Bytes& frame, uint32_t address) {
@@ -459,14 +474,7 @@ TEST_F(CounterFollowTest, AnIdleTesterThatRestartedIsToldFromOneThatHeldItsRepli
     BoxAnswers boxes;
     RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
         const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
-        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
-        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
-        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
-        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
-        EXPECT_EQ(L"", ShownNote(dialog));
-        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
+        ASSERT_NO_FATAL_FAILURE(ExpectAHeldSilenceToEndByItself(dialog, Control()));
         EXPECT_EQ(L"0", Row(dialog, counters::kRxPacketRow));
         const auto reconnect = [&] {
             const size_t back = boxes.CountWithText(L"Connection has been re-established!");
@@ -508,18 +516,7 @@ TEST_F(CounterFollowTest, ATesterThatReadsOtherwiseThanWrittenStillEndsASilenceB
     tester_->Device().Registers().OnRead(0x41000044, [](uint32_t) { return 0u; });
     tester_->Device().Registers().OnRead(0x43000044, [](uint32_t) { return 0u; });
     BoxAnswers boxes;
-    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) {
-        const auto status = [&] { return support::gui::WindowText(dialog.connectionText.GetSafeHwnd()); };
-        ChooseMenuCommand(dialog, ID_PORT_A_COUNTER);
-        ASSERT_TRUE(PumpUntil([&] { return status() == L"Connected"; }, kPatience)) << status();
-        ASSERT_EQ(0u, Control().Execute("hold").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return status() == L"Not responding"; }, kPatience)) << status();
-        ASSERT_EQ(0u, Control().Execute("release").find("ok"));
-        ASSERT_TRUE(PumpUntil([&] { return status() != L"Not responding"; }, kPatience)) << status();
-        EXPECT_EQ(L"Connected", status());
-        EXPECT_EQ(L"", ShownNote(dialog));
-        EXPECT_FALSE(dialog.toolbar.IsButtonEnabled(ID_RECONNECT));
-    });
+    RunAndExit([&](CVorel_TAP_Test3Dlg& dialog) { ExpectAHeldSilenceToEndByItself(dialog, Control()); });
 }
 
 // After a loss, the tester's return and Reconnect, the chart's lines count from a new reference:
