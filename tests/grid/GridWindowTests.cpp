@@ -33,12 +33,7 @@ void DragBorder(HWND heading, POINT from, POINT to)
 void RealMouseTo(HWND window, POINT client)
 {
     ::ClientToScreen(window, &client);
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = (std::max(0L, client.x) * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
-    move.mi.dy = (std::max(0L, client.y) * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) / ::GetSystemMetrics(SM_CYSCREEN);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(1, &move, sizeof move);
+    support::gui::RealMouseTo({std::max(0L, client.x), std::max(0L, client.y)});
     support::gui::PumpPending();
 }
 

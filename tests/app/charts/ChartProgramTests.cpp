@@ -9,6 +9,7 @@
 #include "res/resource.h"
 
 #include <support/Waiting.h>
+#include <support/gui/Input.h>
 #include <support/gui/Picture.h>
 #include <support/gui/Pump.h>
 #include <support/gui/Windows.h>
@@ -82,15 +83,7 @@ bool SeriesListsComeToReadRight(HWND window) {
     return support::gui::PumpUntil([&] { return SeriesListsReadRight(window); }, kPatienceMs);
 }
 
-// The real mouse moved to a point of the screen, its left button held or not.
-void RealMouseTo(POINT screen) {
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = (screen.x * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
-    move.mi.dy = (screen.y * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) / ::GetSystemMetrics(SM_CYSCREEN);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(1, &move, sizeof move);
-}
+using support::gui::RealMouseTo;
 
 void RealButton(bool up) {
     INPUT press = {};

@@ -364,13 +364,7 @@ void ExpectWholeInTheTreesTip(Dialog& dialog, int item, const std::wstring& text
     RECT tree = {};
     dialog.deviceTree.GetClientRect(&tree);
     ::MapWindowPoints(dialog.deviceTree.GetSafeHwnd(), nullptr, reinterpret_cast<POINT*>(&tree), 2);
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = ((place.left + 12) * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
-    move.mi.dy = (((place.top + place.bottom) / 2) * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) /
-                 ::GetSystemMetrics(SM_CYSCREEN);
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(1, &move, sizeof move);
+    support::gui::RealMouseTo({place.left + 12, (place.top + place.bottom) / 2});
     HWND tip = nullptr;
     ASSERT_TRUE(support::gui::PumpUntil([&] { return (tip = ShownTipOver(place)) != nullptr; }, kPatienceMs))
         << "a tip over the cut text";

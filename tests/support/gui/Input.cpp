@@ -168,6 +168,15 @@ void RealClick(POINT screen) {
     ::SendInput(2, clicks, sizeof(INPUT));
 }
 
+void RealMouseTo(POINT screen) {
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = (screen.x * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
+    move.mi.dy = (screen.y * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) / ::GetSystemMetrics(SM_CYSCREEN);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &move, sizeof move);
+}
+
 void RealKeyTap(WORD vk, Modifiers modifiers) {
     std::vector<WORD> held;
     if (modifiers.ctrl) held.push_back(VK_CONTROL);

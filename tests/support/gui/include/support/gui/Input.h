@@ -49,6 +49,8 @@ void TypeText(HWND hwnd, const std::wstring& text);
 // dispatched here: the caller's loop takes the messages.
 // A press and release of the left button at a point of the screen.
 void RealClick(POINT screen);
+// The pointer moved to a point of the screen, as a mouse moves it (the button held or not as it is).
+void RealMouseTo(POINT screen);
 // A key pressed and released, with the modifiers held down around it.
 void RealKeyTap(WORD vk, Modifiers modifiers = {});
 
