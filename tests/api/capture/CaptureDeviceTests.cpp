@@ -1066,16 +1066,11 @@ TEST_F(CaptureTest, ForgedStatusRepliesLeaveASilentTesterSilent) {
         return false;
     });
     bench::The().tester->SetSilent(true);
-    const uint32_t rounds = BrevixC_ReadCounterPollRounds();
-    ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
-    const uint32_t answered = BrevixC_ReadCounterAnsweredPolls();
-    const uint32_t later = BrevixC_ReadCounterPollRounds();
-    const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
-    const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+    const bench::AnsweredPolls polls = bench::AnsweredOverTwoWholeRounds();
     bench::The().tester->SetSilent(false);
     ASSERT_EQ(BrevixC_StopHostRx(0), 1);
-    ASSERT_TRUE(twoMore);
-    EXPECT_EQ(afterwards, answered);
+    ASSERT_TRUE(polls.ended);
+    EXPECT_EQ(polls.after, polls.before);
 }
 
 // A Reconnect while Port A's host receive is still on, and another station of that network answers

@@ -204,16 +204,11 @@ TEST_F(CounterTest, AnsweredPollsStandStillWhileTheTesterIsSilent) {
         ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() - answered >= 2; }));
         fault(true);
         // A round begun before the fault may still be answered: from the next whole one on, none is.
-        const uint32_t rounds = BrevixC_ReadCounterPollRounds();
-        ASSERT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - rounds >= 2; }));
-        const uint32_t silent = BrevixC_ReadCounterAnsweredPolls();
-        const uint32_t later = BrevixC_ReadCounterPollRounds();
-        const bool twoMore = support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - later >= 2; });
-        const uint32_t afterwards = BrevixC_ReadCounterAnsweredPolls();
+        const bench::AnsweredPolls polls = bench::AnsweredOverTwoWholeRounds();
         fault(false);
-        ASSERT_TRUE(twoMore);
-        EXPECT_EQ(silent, afterwards);
-        EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != afterwards; }));
+        ASSERT_TRUE(polls.ended);
+        EXPECT_EQ(polls.before, polls.after);
+        EXPECT_TRUE(support::Eventually([&] { return BrevixC_ReadCounterAnsweredPolls() != polls.after; }));
     }
 }
 

@@ -100,4 +100,23 @@ BrevixC_PortConfig_T UnchangedPortConfig(uint32_t port);
 BrevixC_PortCounters_T Statistics(uint8_t port);
 BrevixC_PortCounters_T Rates(uint8_t port);
 
+// The port polls counted as answered over two whole poll rounds, after letting a round begun
+// before the call end: `ended` is false when the rounds did not come within the patience.
+struct AnsweredPolls {
+    uint32_t before, after;
+    bool ended;
+};
+inline AnsweredPolls AnsweredOverTwoWholeRounds() {
+    const auto twoRounds = [] {
+        const uint32_t from = BrevixC_ReadCounterPollRounds();
+        return support::Eventually([&] { return BrevixC_ReadCounterPollRounds() - from >= 2; });
+    };
+    AnsweredPolls polls{};
+    if (!twoRounds()) return polls;
+    polls.before = BrevixC_ReadCounterAnsweredPolls();
+    polls.ended = twoRounds();
+    polls.after = BrevixC_ReadCounterAnsweredPolls();
+    return polls;
+}
+
 }  // namespace bench
