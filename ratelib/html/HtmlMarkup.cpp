@@ -171,7 +171,7 @@ std::vector<Token> ParseMarkup(const std::wstring& markup) {
         } else if (c == L'\r') {
             continue;
         } else if (c == L'\n') {
-            tokens.push_back(Token{Token::Kind::LineBreak});
+            tokens.emplace_back().kind = Token::Kind::LineBreak;
             continue;
         }
         AppendText(tokens, c);

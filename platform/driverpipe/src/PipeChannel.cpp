@@ -48,13 +48,24 @@ HANDLE ConnectChannel(DWORD* error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The request goes out and its answer comes back in one call of the pipe (each call is a trip
+// through the system, and a download makes tens of thousands of them); an answer longer than the
+// buffer is read on to its end.
 bool Transact(HANDLE channel, const Request& request, Reply* reply) {
-    const Bytes message = EncodeRequest(request);
-    DWORD written = 0;
-    if (!WriteFile(channel, message.data(), DWORD(message.size()), &written, nullptr) || written != message.size())
-        return false;
-    Bytes answer;
-    if (!ReadMessage(channel, &answer) || answer.size() < 8) return false;
+    Bytes message = EncodeRequest(request);
+    Bytes answer(4096);
+    DWORD read = 0;
+    if (TransactNamedPipe(channel, message.data(), DWORD(message.size()), answer.data(), DWORD(answer.size()), &read,
+                          nullptr)) {
+        answer.resize(read);
+    } else {
+        if (GetLastError() != ERROR_MORE_DATA) return false;
+        answer.resize(read);
+        Bytes rest;
+        if (!ReadMessage(channel, &rest)) return false;
+        answer.insert(answer.end(), rest.begin(), rest.end());
+    }
+    if (answer.size() < 8) return false;
     *reply = DecodeReply(answer);
     return true;
 }

@@ -140,14 +140,26 @@ private:
     UINT_PTR timer_;
 };
 
+// Whether a menu of the thread's is open on the screen.
+inline bool MenuShown(DWORD thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE) != 0 &&
+           ::IsWindowVisible(::FindWindowW(L"#32768", nullptr));
+}
+
 // The menu bar's menu opened by a click and its item at `position` chosen with the arrow keys and
-// Return, all queued at once (from any thread) for the menu's own loop to take.
+// Return. On the dialog's thread they are all queued at once for the menu's own loop to take; from
+// another thread, as an operator types, the keys follow once the menu shows (a busy machine may
+// take its time to open it, and keys typed before would go to the window beneath).
 inline bool TypeMenuChoice(CVorel_TAP_Test3Dlg& dialog, const wchar_t* menu, int position) {
     CMenu* bar = dialog.GetMenu();
     const int top = CVorel_TAP_Test3Dlg::FindMenuItemByText(bar, menu);
     RECT item = {};
     if (top < 0 || !::GetMenuItemRect(dialog.GetSafeHwnd(), bar->GetSafeHmenu(), UINT(top), &item)) return false;
     RealClick(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    const DWORD thread = ::GetWindowThreadProcessId(dialog.GetSafeHwnd(), nullptr);
+    if (thread != ::GetCurrentThreadId() && !support::Eventually([thread] { return MenuShown(thread); })) return false;
     for (int i = 0; i <= position; ++i) RealKeyTap(VK_DOWN);
     RealKeyTap(VK_RETURN);
     return true;

@@ -159,21 +159,30 @@ void TypeText(HWND hwnd, const std::wstring& text) {
     PumpPending();
 }
 
-void RealClick(POINT screen) {
-    ::SetCursorPos(screen.x, screen.y);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, clicks, sizeof(INPUT));
-}
-
-void RealMouseTo(POINT screen) {
+namespace {
+INPUT MoveTo(POINT screen) {
     INPUT move = {};
     move.type = INPUT_MOUSE;
     move.mi.dx = (screen.x * 65536 + ::GetSystemMetrics(SM_CXSCREEN) - 1) / ::GetSystemMetrics(SM_CXSCREEN);
     move.mi.dy = (screen.y * 65536 + ::GetSystemMetrics(SM_CYSCREEN) - 1) / ::GetSystemMetrics(SM_CYSCREEN);
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return move;
+}
+}  // namespace
+
+// The move goes into the input queue with the buttons: the pointer's warp alone reaches the
+// program through the display's events, which a busy program may read after the click.
+void RealClick(POINT screen) {
+    ::SetCursorPos(screen.x, screen.y);
+    INPUT clicks[3] = {MoveTo(screen)};
+    clicks[1].type = clicks[2].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(3, clicks, sizeof(INPUT));
+}
+
+void RealMouseTo(POINT screen) {
+    INPUT move = MoveTo(screen);
     ::SendInput(1, &move, sizeof move);
 }
 
