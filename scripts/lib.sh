@@ -232,8 +232,34 @@ brevix_booted_prefix_start() {
   BREVIX_BOOTED_PREFIX=$1
 }
 
+# One prefix per CTest job: a wineserver serves every program of its prefix on one thread, and
+# with all test programs on one server the suite waited for that thread. The session's prefix, set
+# up, is copied into $BREVIX_BUILD/wineprefix-pool/<n>, each with a server of its own;
+# scripts/own-display takes the copy CTest gives an entry as its resource "prefix". Only the
+# system folder's libraries, which nothing writes, are shared as hard links: Wine writes a
+# registry file (and any file) with more than one link in place, so that servers sharing one
+# would overwrite each other's, and read each other's half-written.
+brevix_prefix_pool_start() {
+  local count=$1 pool="$BREVIX_BUILD/wineprefix-pool" i system=drive_c/windows/system32
+  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  rm -rf "$pool" && mkdir -p "$pool" || die "cannot make $pool"
+  for ((i = 0; i < count; i++)); do
+    mkdir -p "$pool/$i" &&
+      tar -C "$WINEPREFIX" --exclude="./$system" -cf - . | tar -C "$pool/$i" -xf - &&
+      cp -al "$WINEPREFIX/$system" "$pool/$i/$system" || die "cannot copy the prefix into $pool/$i"
+  done
+  for ((i = 0; i < count; i++)); do
+    (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked) &
+  done
+  for ((i = 0; i < count; i++)); do wait -n || die "a pool prefix did not start"; done
+  brevix_wineserver_start_checked
+  export BREVIX_PREFIX_POOL=$pool BREVIX_POOL_SIZE=$count
+}
+
 brevix_session_stop() {
   [ -n "${BREVIX_BOOTED_PREFIX:-}" ] && WINEPREFIX=$BREVIX_BOOTED_PREFIX wineserver -k 2>/dev/null
+  local i
+  for ((i = 0; i < ${BREVIX_POOL_SIZE:-0}; i++)); do WINEPREFIX="$BREVIX_PREFIX_POOL/$i" wineserver -k 2>/dev/null; done
   wineserver -k 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   return 0
