@@ -140,6 +140,12 @@ brevix_wineserver_start_checked() {
   [ "$(readlink "/proc/$pid/ns/net")" = "$(readlink /proc/self/ns/net)" ] ||
     die "wineserver $pid is not in the test network namespace; refusing to run"
   log "wineserver $pid runs in network namespace $(readlink "/proc/$pid/ns/net")"
+  # A copy of a prefix that is set up already: its server and the system's own programs, but no
+  # update (wineboot -u rewrites the system folder's files in place, which the copies share).
+  if [ "${1:-}" = "server" ]; then
+    wine wineboot >/dev/null 2>&1
+    return 0
+  fi
   # Create or update the prefix now, before any test starts: several Wine processes that start
   # together on a prefix that is being updated can hang.
   [ -f "$WINEPREFIX/system.reg" ] || log "creating the Wine prefix $WINEPREFIX"
@@ -236,23 +242,23 @@ brevix_booted_prefix_start() {
 # with all test programs on one server the suite waited for that thread. The session's prefix, set
 # up, is copied into $BREVIX_BUILD/wineprefix-pool/<n>, each with a server of its own;
 # scripts/own-display takes the copy CTest gives an entry as its resource "prefix". Only the
-# system folder's libraries, which nothing writes, are shared as hard links: Wine writes a
-# registry file (and any file) with more than one link in place, so that servers sharing one
-# would overwrite each other's, and read each other's half-written.
+# system folder's libraries are shared as hard links, and no wineboot runs while the copies live:
+# Wine writes a registry file (and any file) with more than one link in place, so that servers
+# sharing one would overwrite each other's, and read each other's half-written.
 brevix_prefix_pool_start() {
   local count=$1 pool="$BREVIX_BUILD/wineprefix-pool" i system=drive_c/windows/system32
   wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
   rm -rf "$pool" && mkdir -p "$pool" || die "cannot make $pool"
   for ((i = 0; i < count; i++)); do
     mkdir -p "$pool/$i" &&
-      tar -C "$WINEPREFIX" --exclude="./$system" -cf - . | tar -C "$pool/$i" -xf - &&
+      tar -C "$WINEPREFIX" --exclude="./$system" --exclude="./drive_c/users/*/Temp/*" -cf - . | tar -C "$pool/$i" -xf - &&
       cp -al "$WINEPREFIX/$system" "$pool/$i/$system" || die "cannot copy the prefix into $pool/$i"
   done
   for ((i = 0; i < count; i++)); do
-    (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked) &
+    (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked server) &
   done
   for ((i = 0; i < count; i++)); do wait -n || die "a pool prefix did not start"; done
-  brevix_wineserver_start_checked
+  brevix_wineserver_start_checked server
   export BREVIX_PREFIX_POOL=$pool BREVIX_POOL_SIZE=$count
 }
 

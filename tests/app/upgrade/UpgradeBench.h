@@ -159,7 +159,11 @@ inline bool TypeMenuChoice(CVorel_TAP_Test3Dlg& dialog, const wchar_t* menu, int
     if (top < 0 || !::GetMenuItemRect(dialog.GetSafeHwnd(), bar->GetSafeHmenu(), UINT(top), &item)) return false;
     RealClick(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
     const DWORD thread = ::GetWindowThreadProcessId(dialog.GetSafeHwnd(), nullptr);
-    if (thread != ::GetCurrentThreadId() && !support::Eventually([thread] { return MenuShown(thread); })) return false;
+    if (thread != ::GetCurrentThreadId() && !support::Eventually([thread] { return MenuShown(thread); })) {
+        // Should the menu open after all, it closes before it takes the keys meant for the window.
+        dialog.PostMessage(WM_CANCELMODE);
+        return false;
+    }
     for (int i = 0; i <= position; ++i) RealKeyTap(VK_DOWN);
     RealKeyTap(VK_RETURN);
     return true;

@@ -227,6 +227,14 @@ TEST_F(SimulatedFlashTest, ProgrammingOnlyClearsBits) {
     ASSERT_EQ(read.size(), after.size());
     for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(read[i], after[i]) << cases[i].name;
     EXPECT_EQ(Read(0x1200 + uint32_t(after.size()), 4), Bytes(4, 0xFF)) << "the rest of the page is untouched";
+
+    // A read longer than the pipe's first answer buffer comes back whole, and the call after it
+    // finds nothing of it left over.
+    Bytes pattern(8192);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 7 + (i >> 8));
+    chip_.Flash().Load(0x40000, pattern);
+    EXPECT_EQ(Read(0x40000, uint32_t(pattern.size())), pattern);
+    EXPECT_EQ(Read(0x40000, 2), Bytes(pattern.begin(), pattern.begin() + 2));
 }
 
 TEST_F(SimulatedFlashTest, ProgrammingNeedsWriteEnableAndOnlyEraseSetsBitsAgain) {
