@@ -226,13 +226,16 @@ TEST_F(UpgradeDialogTest, TheRefreshesAfterAUsbFpgaDownloadReadTheTestersSecond)
 TEST_F(UpgradeDialogTest, PollersTheLibraryHoldsWithoutTheProgramKnowingAreNoSilence) {
     sim::FullTester& tester = StartTester(3);
     tester.Counters().SetIncoming(0, 3e9 / ((1000 + 20) * 8), 1000);
-    const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", support::PofImage(600000));
+    const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", support::PofImage(60000));
     BoxAnswers boxes;
     std::vector<std::wstring> statuses;
     DWORD took = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog&) {
         ASSERT_TRUE(ShowCounters(dialog));
         ASSERT_TRUE(support::gui::PumpUntil([&] { return Row(dialog, counters::kRxLineRateRow) != L"0"; }, kPatienceMs));
+        // The unit answers chunk 0 once it has erased its flash, some seconds on: the download
+        // outlasts the page's silence however fast the machine is.
+        tester.Usb()->DelayNextReplies(1, (CCounterWindow::kSilentSeconds + 3) * 1000);
         const DWORD started = ::GetTickCount();
         ASSERT_EQ(1, BrevixC_SYS_DownloadFPGAW(image.c_str(), 0));
         const auto noteStatus = [&] {
