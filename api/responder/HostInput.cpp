@@ -117,7 +117,10 @@ bool IcmpEcho(const HostTableSet& t, const uint8_t* f, size_t length, HostFrameO
     for (uint8_t port = 0; port < 2; ++port) {
         for (const HostEntry& e : t.entries[port]) {
             if (!e.enabled || !Same4(e.ipv4, f + 30) || Unspecified(e.ipv4, 4)) continue;
-            HostAnswer a{port, FrameBytes(f, f + length)};
+            // The reply carries the datagram, padded to the shortest frame as the request was:
+            // bytes a frame carries after its datagram are no part of the echo.
+            const size_t replyLength = std::min(length, std::max<size_t>(60, kIpStart + 20 + icmpLength));
+            HostAnswer a{port, FrameBytes(f, f + replyLength)};
             uint8_t* r = a.frame.data();
             std::memcpy(r, f + 6, 6);
             std::memcpy(r + 6, e.mac, 6);

@@ -10,6 +10,7 @@
 #include "responder/Checksums.h"
 #include "responder/HostInput.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,7 +68,7 @@ uint16_t Get16(const uint8_t* b) { return uint16_t(b[0] << 8 | b[1]); }
 // An answer's own headers: its IPv4 header and UDP or ICMP checksum, or its ICMPv6 checksum.
 bool SoundAnswer(const capi::HostAnswer& a) {
     const capi::FrameBytes& f = a.frame;
-    if (a.port > 1 || f.size() < 42 || f.size() > 1518) return false;
+    if (a.port > 1 || f.size() < 42 || f.size() > 16384) return false;
     const uint16_t type = Get16(&f[12]);
     if (type == 0x0806) return f.size() >= 42;
     if (type == 0x86DD) {
@@ -82,7 +83,9 @@ bool SoundAnswer(const capi::HostAnswer& a) {
         const uint32_t pseudo = capi::OnesSum(&f[26], 8, 17u + udpLength);
         return udpLength == total - 20 && capi::FoldComplement(capi::OnesSum(&f[34], udpLength, pseudo)) == 0;
     }
-    return f[23] == 1 && capi::InternetChecksum(&f[34], total - 20u) == 0;
+    // An echo reply is its datagram, padded to the shortest frame at most.
+    return f[23] == 1 && f.size() <= std::max<size_t>(60, 14u + total) &&
+           capi::InternetChecksum(&f[34], total - 20u) == 0;
 }
 
 }  // namespace

@@ -146,12 +146,15 @@ TEST_F(ResponderTest, EchoReplyChecksumWrapsItsCarry) {
     wire::Put16(request, 42, uint16_t((word & 0xFFFF) + (word >> 16)));
     wire::Put16(request, 36, wire::Checksum(request, 34, 40));
     ASSERT_EQ(wire::Get16(request, 36), 0xFAFF);
+    const size_t datagramFrame = request.size();
+    request.insert(request.end(), 16, 0xEE);  // bytes after the datagram
     ASSERT_TRUE(peers->Inject(0, request));
     Bytes reply;
     ASSERT_TRUE(peers->WaitForSent(0, [&](const Bytes& f) { return f.size() > 34 && f[23] == 1 && (reply = f, true); },
                                    support::kPatience));
     EXPECT_EQ(reply[36], 0x03);
     EXPECT_EQ(reply[37], 0x00);
+    EXPECT_EQ(reply.size(), datagramFrame) << "the datagram alone, without the bytes after it";
 }
 
 TEST_F(ResponderTest, NeighbourSolicitationGetsAnAdvertisementWithTheEntryAddress) {
