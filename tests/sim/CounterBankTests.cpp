@@ -194,6 +194,8 @@ TEST_P(CounterBankTest, IncomingTrafficMovesAPortsReceiveCountersWithoutAnyTx) {
     banks_->SetIncoming(1, 1000, 256);
     EXPECT_EQ(ReadRegister(banks_->Base(1) + CounterBanks::kRxPacketRate), 1000u);
     std::this_thread::sleep_for(100ms);
+    // A block read is no snapshot: counters move between its words, so the traffic stops first.
+    banks_->SetIncoming(1, 0, 256);
     const auto blockA = Read64(banks_->Base(1), 42);
     ASSERT_EQ(blockA.size(), 42u);
     EXPECT_GE(blockA[CounterBanks::kRxPackets], 50u);
