@@ -13,9 +13,20 @@
 
 #include <userenv.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr COLORREF kMaskColor = RGB(140, 0, 140);
+
+// The milliseconds of a start-up second: 1000, or 1 to 1000 from BREVIX_START_SECOND_MS (a test run's).
+DWORD StartSecondMs() {
+    char value[16];
+    const DWORD length = ::GetEnvironmentVariableA("BREVIX_START_SECOND_MS", value, sizeof value);
+    if (length == 0 || length >= sizeof value) return 1000;
+    return static_cast<DWORD>(std::clamp<unsigned long>(std::strtoul(value, nullptr, 10), 1, 1000));
+}
 
 // Creates the folder unless a folder of that name exists; failures are left to whoever writes there.
 void EnsureFolder(const CString& path) {
@@ -35,6 +46,7 @@ BOOL CVorel_TAP_Test3Dlg::OnInitDialog() {
 
 BOOL CVorel_TAP_Test3Dlg::RunStartup() {
     CDialog::OnInitDialog();
+    startSecondMs_ = StartSecondMs();
     languageIndex = 0;
     if (!ReadLanguageIndex()) WriteLanguageIndex(0);
 
@@ -59,7 +71,7 @@ BOOL CVorel_TAP_Test3Dlg::RunStartup() {
 
     portCounterWindow.StartRefresh();
     CreateDeviceTree();
-    SetTimer(kFirstShowTimer, 500, nullptr);
+    SetTimer(kFirstShowTimer, std::max<DWORD>(startSecondMs_ / 2, 1), nullptr);
 
     SetDeviceEventWindow(m_hWnd);
     BrevixC_SYS_Init(DeviceEventCallback, 0);
@@ -83,7 +95,7 @@ BOOL CVorel_TAP_Test3Dlg::RunStartup() {
         BrevixC_SYS_GetSystemVer();
         BrevixC_GetLinkStatus();
         BrevixC_SYS_SetNICMode(0, 1);
-        WaitSecondsPumped(1);
+        WaitPumped(startSecondMs_);
         if (IsWindowsXP()) CheckUsbIdentity();
     } else {
         const int answer = MessageBox(
@@ -310,7 +322,7 @@ void CVorel_TAP_Test3Dlg::ShowFirstTime() {
     GotoDlgCtrl(&deviceTree);
     KillTimer(kFirstShowTimer);
     firstShowDone_ = true;
-    ::Sleep(1000);
+    ::Sleep(startSecondMs_);
     BrevixC_GetLinkStatus();
     PlaceCurrentPanel();
 }

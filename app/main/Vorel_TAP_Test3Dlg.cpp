@@ -267,11 +267,13 @@ LRESULT CVorel_TAP_Test3Dlg::OnDeviceEvent(WPARAM, LPARAM) {
     return 0;
 }
 
-bool CVorel_TAP_Test3Dlg::WaitSecondsPumped(int seconds) {
+bool CVorel_TAP_Test3Dlg::WaitSecondsPumped(int seconds) { return WaitPumped(static_cast<ULONGLONG>(seconds) * 1000u); }
+
+bool CVorel_TAP_Test3Dlg::WaitPumped(ULONGLONG milliseconds) {
     // The tick count: a step of the calendar clock (back an hour, or set by the operator) neither
     // stretches the wait nor ends it early.
     const ULONGLONG start = framework::TickCount64();
-    while (framework::TickCount64() - start < static_cast<ULONGLONG>(seconds) * 1000u) {
+    while (framework::TickCount64() - start < milliseconds) {
         // A quit ends the wait: it is left for the loop that owns it.
         if (!hostio::PumpMessages()) return false;
         // Nothing to do until a message arrives or the next second may have come.

@@ -157,6 +157,7 @@ public:
     // Waits n whole seconds by the calendar clock while dispatching this thread's messages; false
     // (with the quit message posted again) when a quit message arrived.
     static bool WaitSecondsPumped(int seconds);
+    static bool WaitPumped(ULONGLONG milliseconds);
     // The position of the first item of the menu whose text equals `text`, or -1.
     static int FindMenuItemByText(CMenu* menu, LPCWSTR text);
 
@@ -393,4 +394,7 @@ private:
     bool toolbarHeld_ = false;
     bool firstShowDone_ = false;
     bool startupReturned_ = false;
+    // The milliseconds of a second in the start-up's fixed waits (BREVIX_START_SECOND_MS, 1 to 1000,
+    // read as the start-up begins): a test about something other than the start-up takes them short.
+    DWORD startSecondMs_ = 1000;
 };

@@ -47,6 +47,12 @@ ShortEraseSeconds::ShortEraseSeconds(int ms) {
 
 ShortEraseSeconds::~ShortEraseSeconds() { ::SetEnvironmentVariableA("BREVIX_ERASE_SECOND_MS", nullptr); }
 
+ShortStartSeconds::ShortStartSeconds(int ms) {
+    ::SetEnvironmentVariableA("BREVIX_START_SECOND_MS", std::to_string(ms).c_str());
+}
+
+ShortStartSeconds::~ShortStartSeconds() { ::SetEnvironmentVariableA("BREVIX_START_SECOND_MS", nullptr); }
+
 VethPair TestNetwork() {
     VethPair pair;
     int index = 0;

@@ -294,8 +294,9 @@ TEST_F(ChartProgramTest, TheLinesKeepToPerSecondValuesAcrossAPauseOfTheRefresh) 
     BoxAnswers boxes;
     RunDialog([](CVorel_TAP_Test3Dlg& dialog) {
         const upgradetest::ExitAtEnd exitAtEnd(dialog);
-        // Past the start-up's own traffic, Clear Counter (answered Yes) empties the histories.
-        ASSERT_TRUE(support::gui::PumpUntil([] { return charts::chartData.samples >= 12; }, kPatienceMs));
+        // Past the start-up's own traffic, Clear Counter (answered Yes) empties the histories. A
+        // sample comes each second: twelve take twelve seconds beside the patience.
+        ASSERT_TRUE(support::gui::PumpUntil([] { return charts::chartData.samples >= 12; }, 12000 + kPatienceMs));
         ClickTool(dialog.GetSafeHwnd(), ID_CLEAR_COUNTER);
         ASSERT_LT(charts::chartData.samples, 3);
         ClickTool(dialog.GetSafeHwnd(), ID_CHART);

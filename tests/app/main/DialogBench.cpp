@@ -274,7 +274,10 @@ int DialogBench::TreeItemCount() {
 }
 
 void DialogBench::SavePicture(HWND window, const std::wstring& name) {
-    support::gui::PumpFor(500);
+    // What waits to be painted is painted now, and what that painting posts is served.
+    support::gui::PumpPending();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    support::gui::PumpFor(100);
     support::gui::SavePng(support::gui::CaptureWindow(window, false), support::gui::PicturePath(name));
 }
 

@@ -5,6 +5,7 @@
 
 #include "main/Vorel_TAP_Test3Dlg.h"
 #include "sim/FullTester.h"
+#include "support/Environment.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,11 @@ protected:
     // A mouse click on the button of the window's toolbar, then the messages it brings.
     static void ClickTool(HWND window, UINT command);
 
+    // The start-up's fixed waits at their real length, for a case about the start-up itself or one
+    // that starts the program: otherwise they are short.
+    void RealStartSeconds() { startSeconds_.reset(); }
+
+    std::optional<support::ShortStartSeconds> startSeconds_{std::in_place};
     std::unique_ptr<sim::FullTester> tester_;
 };
 

@@ -12,7 +12,10 @@ using namespace appbench;
 
 namespace {
 
-class ProgramTest : public DialogBench {};
+class ProgramTest : public DialogBench {
+protected:
+    ProgramTest() { RealStartSeconds(); }
+};
 
 TEST_F(ProgramTest, FileExitConfirmedWithTheReturnKeyEndsTheProgram) {
     StartTester(2);

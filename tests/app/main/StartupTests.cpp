@@ -36,7 +36,10 @@ std::wstring GridText(CVGCtrl& grid, int column, int row) {
     return std::wstring(text.GetString());
 }
 
-class StartupTest : public DialogBench {};
+class StartupTest : public DialogBench {
+protected:
+    StartupTest() { RealStartSeconds(); }
+};
 
 TEST_F(StartupTest, SecondCopyIsToldAndDoesNotStart) {
     HANDLE first = ::CreateMutexW(nullptr, FALSE, CVorel_TAP_Test3App::kInstanceMutex);
@@ -112,7 +115,10 @@ TEST_F(StartupTest, AcceptedDemoShowsSampleIdentityAndTheDemoPicture) {
     EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), boxes.Boxes()[0].type);
 }
 
-class ConnectedStartupTest : public DialogBench, public testing::WithParamInterface<int> {};
+class ConnectedStartupTest : public DialogBench, public testing::WithParamInterface<int> {
+protected:
+    ConnectedStartupTest() { RealStartSeconds(); }
+};
 
 TEST_P(ConnectedStartupTest, TreeGridsAndPicturesShowTheTester) {
     const int machineId = GetParam();

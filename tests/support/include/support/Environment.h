@@ -32,6 +32,17 @@ public:
     ShortEraseSeconds& operator=(const ShortEraseSeconds&) = delete;
 };
 
+// The connection's and the program's start-up with seconds of `ms` in their fixed waits while one
+// lives (BREVIX_START_SECOND_MS, read as each connection and start-up begins): for a case about
+// something other than the start-up.
+class ShortStartSeconds {
+public:
+    explicit ShortStartSeconds(int ms = 50);
+    ~ShortStartSeconds();
+    ShortStartSeconds(const ShortStartSeconds&) = delete;
+    ShortStartSeconds& operator=(const ShortStartSeconds&) = delete;
+};
+
 // Runs a Linux command from inside Wine (for example `/usr/sbin/ip link set bvd0 down`) and waits
 // for it to end: sim::RunUnixCommand with the shared patience.
 bool RunUnixCommand(const std::string& commandLine);
