@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <initializer_list>
 
 namespace capi {
@@ -21,16 +20,6 @@ namespace {
 
 // Cleared and set by the set-up on the connecting thread; read by the receive thread.
 std::atomic<bool> setUpComplete{false};
-
-// A test run may give the set-up's closing second fewer milliseconds (1 to 1000), so that a case
-// about something other than the connection does not sit it out. Without the variable a second is
-// a second.
-uint32_t StartSecondMs() {
-    char value[16];
-    const DWORD length = GetEnvironmentVariableA("BREVIX_START_SECOND_MS", value, sizeof value);
-    if (length == 0 || length >= sizeof value) return 1000;
-    return uint32_t(std::clamp<unsigned long>(std::strtoul(value, nullptr, 10), 1, 1000));
-}
 
 constexpr uint32_t Bits(std::initializer_list<int> bits) {
     uint32_t mask = 0;
@@ -92,7 +81,8 @@ int DeviceSetUp() {
         std::copy(values, values + 14, pairs);
     });
     if (!BVT_GenW(7, pairs)) return 0;
-    PumpWait(StartSecondMs());
+    // A test run may give this second fewer milliseconds (BREVIX_START_SECOND_MS).
+    PumpWait(SecondMs("BREVIX_START_SECOND_MS"));
     setUpComplete = true;
     return 1;
 }

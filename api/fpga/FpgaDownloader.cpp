@@ -55,12 +55,7 @@ void SendFpgaStatus(uint16_t status, uint16_t value) {
 // as ever. Without the variable a second is a second.
 constexpr char kEraseSecondVariable[] = "BREVIX_ERASE_SECOND_MS";
 
-uint32_t EraseSecondMs() {
-    char value[16];
-    const DWORD length = GetEnvironmentVariableA(kEraseSecondVariable, value, sizeof value);
-    if (length == 0 || length >= sizeof value) return 1000;
-    return uint32_t(std::clamp<unsigned long>(std::strtoul(value, nullptr, 10), 1, 1000));
-}
+uint32_t EraseSecondMs() { return SecondMs(kEraseSecondVariable); }
 
 // The worker's surroundings in the library: the tick count, pumped waits, the flash layer and the
 // host callback.

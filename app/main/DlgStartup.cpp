@@ -25,7 +25,10 @@ DWORD StartSecondMs() {
     char value[16];
     const DWORD length = ::GetEnvironmentVariableA("BREVIX_START_SECOND_MS", value, sizeof value);
     if (length == 0 || length >= sizeof value) return 1000;
-    return static_cast<DWORD>(std::clamp<unsigned long>(std::strtoul(value, nullptr, 10), 1, 1000));
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(value, &end, 10);
+    // Anything but a whole number of 1 to 1000 keeps the real second.
+    return *end == 0 && ms >= 1 && ms <= 1000 ? static_cast<DWORD>(ms) : 1000;
 }
 
 // Creates the folder unless a folder of that name exists; failures are left to whoever writes there.

@@ -154,8 +154,8 @@ public:
     void UpdateTreeTexts();
     // Moves the shown page's windows to the page area, sized to it.
     void PlaceCurrentPanel();
-    // Waits n whole seconds by the calendar clock while dispatching this thread's messages; false
-    // (with the quit message posted again) when a quit message arrived.
+    // Waits n whole seconds (or milliseconds) by the tick count while dispatching this thread's
+    // messages; false (with the quit message posted again) when a quit message arrived.
     static bool WaitSecondsPumped(int seconds);
     static bool WaitPumped(ULONGLONG milliseconds);
     // The position of the first item of the menu whose text equals `text`, or -1.

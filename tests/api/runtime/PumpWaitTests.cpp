@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(TickTest, TimeMeasuredAcrossTheCountersWrapIsTheTimeThatPassed) {
@@ -32,6 +34,18 @@ TEST(TickTest, AQuitDuringAPumpedWaitIsLeftForTheHostsLoop) {
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(9u, message.wParam);
+}
+
+// A test run's short second is a whole number of 1 to 1000 ms; anything else keeps the real one.
+TEST(TickTest, ASecondIsShortOnlyForAWholeNumberOfMilliseconds) {
+    const std::pair<const char*, uint32_t> cases[] = {{nullptr, 1000}, {"50", 50},   {"1", 1},       {"1000", 1000},
+                                                      {"0", 1000},      {"1001", 1000}, {"-5", 1000}, {"abc", 1000},
+                                                      {"50ms", 1000},   {"", 1000}};
+    for (const auto& [text, ms] : cases) {
+        SetEnvironmentVariableA("BREVIX_TEST_SECOND_MS", text);
+        EXPECT_EQ(capi::SecondMs("BREVIX_TEST_SECOND_MS"), ms) << (text ? text : "unset");
+    }
+    SetEnvironmentVariableA("BREVIX_TEST_SECOND_MS", nullptr);
 }
 
 }  // namespace

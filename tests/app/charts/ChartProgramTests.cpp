@@ -110,7 +110,8 @@ bool DragByCaption(HWND window, int grab, POINT to) {
     std::thread hand([&] {
         RealButton(false);
         const auto giveUp = std::chrono::steady_clock::now() + support::kPatience;
-        GUITHREADINFO info{sizeof info};
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
         while (std::chrono::steady_clock::now() < giveUp &&
                !(::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0)) {
             ::Sleep(10);

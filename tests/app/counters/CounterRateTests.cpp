@@ -167,8 +167,9 @@ TEST_F(CounterRateTest, FullLineOnA10GLinkReadsTenThousandMbpsOnThePageTheSheetA
 // Machine id 3 on its 10G link, 8 Gbit/s arriving at Port A (past the rate word's 4.29 Gbit/s):
 // through a loss, the tester's return and Reconnect, every refresh reads the tester's second. The
 // first poll after the connect counts everything since the connect's clear, which is more than a
-// second's worth.
+// second's worth with the start-up's seconds at their real length.
 TEST_F(CounterRateTest, EveryRefreshAfterAReconnectReadsTheTestersSecondOnA10GLink) {
+    RealStartSeconds();
     StartTester(3);
     tester_->Counters().SetIncoming(0, FramesForLineRate(8e9), kBigFrameBytes);
     BoxAnswers boxes;

@@ -27,11 +27,6 @@ bool WaitForRow(CVorel_TAP_Test3Dlg& dialog, int row, const std::wstring& text) 
     return PumpUntil([&] { return Row(dialog, row) == text; }, kPatience);
 }
 
-void SavePicture(CVorel_TAP_Test3Dlg& dialog, const wchar_t* name) {
-    PumpFor(300);
-    support::gui::SavePng(support::gui::CaptureWindow(dialog.GetSafeHwnd(), false), support::gui::PicturePath(name));
-}
-
 class CounterWindowTest : public CounterWindowBench {
 protected:
     // The refresh runs: Port A's Rx Packet row and the chart samples move on.

@@ -274,10 +274,9 @@ int DialogBench::TreeItemCount() {
 }
 
 void DialogBench::SavePicture(HWND window, const std::wstring& name) {
-    // What waits to be painted is painted now, and what that painting posts is served.
+    // The queue served, painting with it, and a moment for what the painting posts.
     support::gui::PumpPending();
-    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    support::gui::PumpFor(100);
+    support::gui::PumpFor(150);
     support::gui::SavePng(support::gui::CaptureWindow(window, false), support::gui::PicturePath(name));
 }
 

@@ -646,6 +646,7 @@ TEST_F(StalledDownloadTest, ALossReportedInsideUpgradesCallEndsTheDownloadAtOnce
 // then Alt+F4 and Yes. The process ends, with both of the tester's ports out of NIC mode and the
 // unit taking nothing more.
 TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProgressAndTheProcess) {
+    RealStartSeconds();
     const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", image_);
     ProgramRun program;
     ASSERT_TRUE(program.Started());

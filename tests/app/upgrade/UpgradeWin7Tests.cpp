@@ -233,8 +233,9 @@ TEST_P(Windows7KeysTest, PressNoButtonOfTheMainToolbar) {
     BoxAnswers boxes;
     int fileDialogs = 0;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
-        if (language == 3)
+        if (language == 3) {
             ASSERT_TRUE(ChooseMenuItem(dialog, L"Language", 1, [&] { return dialog.languageIndex == 3; }));
+        }
         ASSERT_TRUE(OpenPageAndBrowse(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade));
         framework::SetFileDialogStandIn([&](CFileDialog&) {
             ++fileDialogs;
