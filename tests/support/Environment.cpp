@@ -41,17 +41,11 @@ std::string GetEnv(const char* name) {
     return value ? value : "";
 }
 
-ShortEraseSeconds::ShortEraseSeconds(int ms) {
-    ::SetEnvironmentVariableA("BREVIX_ERASE_SECOND_MS", std::to_string(ms).c_str());
+ShortSeconds::ShortSeconds(const char* variable, int ms) : variable_(variable) {
+    ::SetEnvironmentVariableA(variable_, std::to_string(ms).c_str());
 }
 
-ShortEraseSeconds::~ShortEraseSeconds() { ::SetEnvironmentVariableA("BREVIX_ERASE_SECOND_MS", nullptr); }
-
-ShortStartSeconds::ShortStartSeconds(int ms) {
-    ::SetEnvironmentVariableA("BREVIX_START_SECOND_MS", std::to_string(ms).c_str());
-}
-
-ShortStartSeconds::~ShortStartSeconds() { ::SetEnvironmentVariableA("BREVIX_START_SECOND_MS", nullptr); }
+ShortSeconds::~ShortSeconds() { ::SetEnvironmentVariableA(variable_, nullptr); }
 
 VethPair TestNetwork() {
     VethPair pair;

@@ -202,7 +202,9 @@ protected:
 
 TEST_P(DeviceLoss, StepEndsInTimeAndTheLibraryConnectsAgain) {
     const LossCase& c = GetParam();
-    if (c.connectFirst) ASSERT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 1);
+    if (c.connectFirst) {
+        ASSERT_EQ(BrevixC_SYS_ConnectToBrevixCDevice(), 1);
+    }
     if (c.before) {
         c.before();
         if (HasFatalFailure()) return;

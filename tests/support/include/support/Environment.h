@@ -21,26 +21,28 @@ VethPair TestNetwork();
 // The value of an environment variable, empty when unset.
 std::string GetEnv(const char* name);
 
-// The device API's FPGA download with seconds of `ms` in its erase wait while one lives
-// (BREVIX_ERASE_SECOND_MS, read as each download starts): for a case about the pages or the end of
-// a download rather than its minute.
-class ShortEraseSeconds {
+// Seconds of `ms` in the fixed waits that read the environment variable, while one lives.
+class ShortSeconds {
 public:
-    explicit ShortEraseSeconds(int ms = 10);
-    ~ShortEraseSeconds();
-    ShortEraseSeconds(const ShortEraseSeconds&) = delete;
-    ShortEraseSeconds& operator=(const ShortEraseSeconds&) = delete;
+    ShortSeconds(const char* variable, int ms);
+    ~ShortSeconds();
+    ShortSeconds(const ShortSeconds&) = delete;
+    ShortSeconds& operator=(const ShortSeconds&) = delete;
+
+private:
+    const char* variable_;
 };
 
-// The connection's and the program's start-up with seconds of `ms` in their fixed waits while one
-// lives (BREVIX_START_SECOND_MS, read as each connection and start-up begins): for a case about
-// something other than the start-up.
-class ShortStartSeconds {
-public:
-    explicit ShortStartSeconds(int ms = 50);
-    ~ShortStartSeconds();
-    ShortStartSeconds(const ShortStartSeconds&) = delete;
-    ShortStartSeconds& operator=(const ShortStartSeconds&) = delete;
+// The device API's FPGA download's erase wait (BREVIX_ERASE_SECOND_MS, read as each download
+// starts): for a case about the pages or the end of a download rather than its minute.
+struct ShortEraseSeconds : ShortSeconds {
+    explicit ShortEraseSeconds(int ms = 10) : ShortSeconds("BREVIX_ERASE_SECOND_MS", ms) {}
+};
+
+// The connection's set-up wait and the program's start-up waits (BREVIX_START_SECOND_MS, read as
+// each connection and start-up begins): for a case about something other than the start-up.
+struct ShortStartSeconds : ShortSeconds {
+    explicit ShortStartSeconds(int ms = 50) : ShortSeconds("BREVIX_START_SECOND_MS", ms) {}
 };
 
 // Runs a Linux command from inside Wine (for example `/usr/sbin/ip link set bvd0 down`) and waits
