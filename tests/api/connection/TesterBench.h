@@ -7,6 +7,7 @@
 #include "sim/PhyBank.h"
 #include "sim/Tester.h"
 #include "sim/TesterModel.h"
+#include "support/Environment.h"
 #include "support/TesterLink.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ protected:
         return BrevixC_SYS_DetectBrevixCDevice(model);
     }
 
+    // The cases are about losses and leaks, not the connection's closing second.
+    const support::ShortStartSeconds startSeconds_;
     support::VethPair pair_;
     std::unique_ptr<sim::Tester> tester_;
     std::unique_ptr<sim::TesterModel> model_;

@@ -10,6 +10,7 @@
 #include "sim/FullTester.h"
 #include "sim/TesterControl.h"
 #include "support/CallbackRecorder.h"
+#include "support/Environment.h"
 #include "support/FpgaImageFile.h"
 #include "support/TesterLink.h"
 #include "support/Waiting.h"
@@ -73,6 +74,8 @@ protected:
         tester_.reset();
     }
 
+    // The cases are about what the connection reads and sends, not its closing second.
+    const support::ShortStartSeconds startSeconds_;
     std::unique_ptr<sim::FullTester> tester_;
     sim::UsbUnit* unit_ = nullptr;  // the tester's
 };
