@@ -20,6 +20,7 @@ namespace {
 constexpr DWORD kWritableWaitMs = 50;
 constexpr ULONGLONG kListenMs = 600;
 constexpr long kReceiveWaitMs = 50;
+constexpr int kMostQueuedReplies = 1024;
 constexpr int kMaxDatagram = 1514;
 constexpr int kSendsPerPort = 2;
 
@@ -155,16 +156,21 @@ void SendProbes(SOCKET s, std::uint8_t kinds) {
 
 void Listen(SOCKET s, Collector& collector) {
     std::vector<char> buffer(kMaxDatagram);
-    const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < kListenMs) {
-        if (!WaitFor(s, false, kReceiveWaitMs)) continue;
+    const auto receive = [&] {
         sockaddr_in from = {};
         int fromLength = sizeof from;
         const int length = recvfrom(s, buffer.data(), kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (length < 0) continue;
+        if (length < 0) return;
         collector.Offer(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(length),
                         FromInAddr(from.sin_addr), ntohs(from.sin_port));
+    };
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < kListenMs) {
+        if (WaitFor(s, false, kReceiveWaitMs)) receive();
     }
+    // The replies that reached the socket in time but not yet this thread (a busy PC reads them
+    // late) answered too: what is queued now is read, up to a bound a flood cannot stretch.
+    for (int queued = 0; queued < kMostQueuedReplies && WaitFor(s, false, 0); ++queued) receive();
 }
 
 void Probe(SOCKET s, Collector& collector) {
