@@ -254,8 +254,12 @@ brevix_prefix_pool_start() {
       tar -C "$WINEPREFIX" --exclude="./$system" --exclude="./drive_c/users/*/Temp/*" -cf - . | tar -C "$pool/$i" -xf - &&
       cp -al "$WINEPREFIX/$system" "$pool/$i/$system" || die "cannot copy the prefix into $pool/$i"
   done
+  # Prefix n's wineserver runs on CPU n, as does the entry that CTest gives prefix n (scripts/own-display):
+  # a test's every call into Wine is a hand-off between its threads and its wineserver, and in this
+  # virtual machine a wake-up on another CPU costs from tens of microseconds to over a millisecond.
   for ((i = 0; i < count; i++)); do
-    (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked server) &
+    (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked server &&
+      taskset -a -p -c "$((i % $(nproc)))" "$BREVIX_WINESERVER_PID" >/dev/null) &
   done
   for ((i = 0; i < count; i++)); do wait -n || die "a pool prefix did not start"; done
   brevix_wineserver_start_checked server

@@ -1,8 +1,8 @@
 // Whole downloads through the DLL against a flash that does not take everything it is sent: a page
 // the part drops without going busy, and a chip erase that never ends or that the part ignored. A pass must mean that
 // the whole window is in the flash, and a failure that no page went over an erase that did not
-// happen. The erase wait's seconds are short but for the erase that never ends, whose case is
-// about the minute and the 25 s past it.
+// happen. The erase wait's seconds are short; the 25 s that the erase is given past its minute
+// are the tick count's own.
 
 #include "fpga/FpgaDownloadFixture.h"
 #include "support/Environment.h"
@@ -118,11 +118,10 @@ TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed
     const Bytes old = PofImage(3000);
     chip_.Flash().Load(0, old);
     chip_.Flash().SetEraseFault(sim::SerialFlash::EraseFault::NeverEnds);
-    shortSeconds_.reset();
     ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
     const auto messages = recorder_.OfType(0x0F00);
     ASSERT_EQ(messages.size(), 61u) << "the minute of erasing, then the failure";
-    EXPECT_GE(messages.back().at - messages.front().at, 84s) << "the erase had its 25 s past the minute";
+    EXPECT_GE(messages.back().at - messages[59].at, 25s) << "the erase had its 25 s past the minute";
     EXPECT_EQ(Heard(4), 60u);
 }
 
