@@ -96,6 +96,9 @@ TEST_P(UsbDownloadTest, AnEndPacketThatDidNotGoFailsEveryDownload) {
     EXPECT_EQ(Unit().Firmware(), data);
     EXPECT_FALSE(Unit().FirmwareComplete());
 
+    // The worker reports its failure before it closes the channel and gives it back: a connection
+    // made before that would be closed under the next download.
+    ASSERT_TRUE(support::Eventually([] { return CountLibraryThreads(L"UsbFirmwareDownload") == 0; }));
     ASSERT_TRUE(support::Eventually([] { return BrevixH_SYS_ConnectToDevice() == 1; }));
     Unit().BreakWritesAfter(2);
     std::string narrow = path;
