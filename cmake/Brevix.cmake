@@ -63,7 +63,7 @@ endif()
 # of the filter once more in the bare prefix that scripts/test boots beside its own (a freshly
 # installed Wine's fonts), with BREVIX_PREFIX=booted in their environment.
 function(brevix_add_gtest name)
-  cmake_parse_arguments(ARG "NETWORK" "TIMEOUT;SHARDS;BOOTED" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NETWORK" "TIMEOUT;SHARDS;BOOTED;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brevix_gtest_main)
   # The launcher that gives the program its desktop is built with it.
@@ -88,6 +88,10 @@ function(brevix_add_gtest name)
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:own_desktop>
               $<TARGET_FILE:${name}> --gtest_color=no)
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # In a new build folder CTest knows no entry's time yet: those given a COST start first.
+    if(ARG_COST)
+      set_tests_properties(${entry} PROPERTIES COST ${ARG_COST})
+    endif()
     if(ARG_SHARDS)
       set_tests_properties(${entry} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
       math(EXPR index "${index} + 1")
