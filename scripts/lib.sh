@@ -254,12 +254,22 @@ brevix_prefix_pool_start() {
       tar -C "$WINEPREFIX" --exclude="./$system" --exclude="./drive_c/users/*/Temp/*" -cf - . | tar -C "$pool/$i" -xf - &&
       cp -al "$WINEPREFIX/$system" "$pool/$i/$system" || die "cannot copy the prefix into $pool/$i"
   done
-  # Prefix n's wineserver runs on CPU n, as does the entry that CTest gives prefix n (scripts/own-display):
-  # a test's every call into Wine is a hand-off between its threads and its wineserver, and in this
-  # virtual machine a wake-up on another CPU costs from tens of microseconds to over a millisecond.
+  # On a quiet machine prefix n's wineserver runs on CPU n, as does the entry that CTest gives
+  # prefix n (scripts/own-display): a test's every call into Wine is a hand-off between its threads
+  # and its wineserver, and in this virtual machine a wake-up on another CPU costs from tens of
+  # microseconds to over a millisecond. On a busy one (a patience scale of 1.5 or more) nothing is
+  # pinned: an entry kept to a CPU that another program keeps busy waits for that program's time
+  # slice at every hand-off, and the scheduler does better by moving it.
+  if awk -v s="${BREVIX_PATIENCE_SCALE:-1}" 'BEGIN { exit !(s < 1.5) }'; then
+    export BREVIX_PIN_CPUS=1
+    log "each test entry keeps to the CPU of its prefix's wineserver"
+  else
+    export BREVIX_PIN_CPUS=0
+    log "the machine is busy: test entries move between CPUs"
+  fi
   for ((i = 0; i < count; i++)); do
     (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked server &&
-      taskset -a -p -c "$((i % $(nproc)))" "$BREVIX_WINESERVER_PID" >/dev/null) &
+      { [ "$BREVIX_PIN_CPUS" = 0 ] || taskset -a -p -c "$((i % $(nproc)))" "$BREVIX_WINESERVER_PID" >/dev/null; }) &
   done
   for ((i = 0; i < count; i++)); do wait -n || die "a pool prefix did not start"; done
   brevix_wineserver_start_checked server

@@ -3,6 +3,7 @@
 // so a host's GUI thread keeps painting and running its timers during register calls.
 
 #include "MessagePump.h"
+#include "RunSeconds.h"
 
 #include <windows.h>
 
@@ -17,10 +18,7 @@ namespace capi {
 void MarkWindowlessThread();
 bool OnWindowlessThread();
 
-// The milliseconds of a second in a fixed wait: 1000, or the whole number of 1 to 1000 that a
-// test run's environment variable of that name gives, so that a case about something else does not
-// sit the wait out. Anything else in the variable keeps the real second.
-uint32_t SecondMs(const char* variable);
+using hostio::SecondMs;
 
 // While one lives, the calling thread's register exchanges let no window message through: for a
 // caller whose writes must reach the tester with nothing of the host's between them (a start that

@@ -10,26 +10,15 @@
 #include "main/VersionTests.h"
 #include "main/Vorel_TAP_Test3Dlg.h"
 #include "res/resource.h"
+#include "RunSeconds.h"
 
 #include <userenv.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 constexpr COLORREF kMaskColor = RGB(140, 0, 140);
-
-// The milliseconds of a start-up second: 1000, or 1 to 1000 from BREVIX_START_SECOND_MS (a test run's).
-DWORD StartSecondMs() {
-    char value[16];
-    const DWORD length = ::GetEnvironmentVariableA("BREVIX_START_SECOND_MS", value, sizeof value);
-    if (length == 0 || length >= sizeof value) return 1000;
-    char* end = nullptr;
-    const unsigned long ms = std::strtoul(value, &end, 10);
-    // Anything but a whole number of 1 to 1000 keeps the real second.
-    return *end == 0 && ms >= 1 && ms <= 1000 ? static_cast<DWORD>(ms) : 1000;
-}
 
 // Creates the folder unless a folder of that name exists; failures are left to whoever writes there.
 void EnsureFolder(const CString& path) {
@@ -49,7 +38,7 @@ BOOL CVorel_TAP_Test3Dlg::OnInitDialog() {
 
 BOOL CVorel_TAP_Test3Dlg::RunStartup() {
     CDialog::OnInitDialog();
-    startSecondMs_ = StartSecondMs();
+    startSecondMs_ = hostio::SecondMs("BREVIX_START_SECOND_MS");
     languageIndex = 0;
     if (!ReadLanguageIndex()) WriteLanguageIndex(0);
 

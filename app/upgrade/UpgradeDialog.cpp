@@ -7,6 +7,7 @@
 #include "main/PageHost.h"
 #include "res/resource.h"
 #include "upgrade/UpgradeLog.h"
+#include "RunSeconds.h"
 
 #include <BrevixCAPI.h>
 #include <BrevixCFlash.h>
@@ -338,6 +339,7 @@ void CUpgradeDialog::BeginDownload(int seconds) {
     lastProgress = 0;
     startTick_ = framework::TickCount64();
     lastProgressTick_ = startTick_;
+    noProgressBoundMs_ = ULONGLONG(kNoProgressSeconds) * hostio::SecondMs("BREVIX_UPGRADE_SECOND_MS");
     flashLibraryProgressed_ = false;
     deviceProgressed_ = false;
     cancelOffered_ = false;
@@ -489,7 +491,7 @@ void CUpgradeDialog::OnTimer(UINT_PTR nIDEvent) {
 
 bool CUpgradeDialog::DownloadStalled() const {
     return downloadRunning &&
-           (!deviceReachable_ || framework::TickCount64() - lastProgressTick_ >= ULONGLONG(kNoProgressSeconds) * 1000);
+           (!deviceReachable_ || framework::TickCount64() - lastProgressTick_ >= noProgressBoundMs_);
 }
 
 CString CUpgradeDialog::StalledQuitQuestion() {

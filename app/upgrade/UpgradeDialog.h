@@ -31,7 +31,8 @@ public:
     // count, which a change of the calendar clock does not move) may be left: Cancel ends it, and a
     // quit may end it. The longest healthy wait without progress is the Ethernet path's erase
     // minute (the library reports "erasing" for 60 s after the chip erase); a USB unit answers its
-    // first chunk within 25 s, while it erases, and every later one within 6 s.
+    // first chunk within 25 s, while it erases, and every later one within 6 s. A test run may give
+    // these seconds fewer milliseconds (BREVIX_UPGRADE_SECOND_MS, read as each download begins).
     static constexpr int kNoProgressSeconds = 90;
 
     explicit CUpgradeDialog(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
@@ -209,6 +210,7 @@ private:
     // The "erasing" status the library repeats every second while the first chunk is unanswered
     // is no progress.
     ULONGLONG lastProgressTick_ = 0;
+    ULONGLONG noProgressBoundMs_ = ULONGLONG(kNoProgressSeconds) * 1000;
     // The note the page shows (ShowNote).
     Note note_ = Note::kNone;
     // By mode: a download of the kind ended early after it had begun on the tester, and none has

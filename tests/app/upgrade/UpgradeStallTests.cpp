@@ -7,8 +7,8 @@
 // keyboard's Alt+F4 and Yes end the process. A loss ends the download with the loss's box and the
 // upgrade page saying it failed, whichever page was shown; a change of the calendar clock neither
 // offers nor ends anything. Every end but a pass leaves a line in the failure log. The bound is
-// waited out on the real clock where the case is about it, else passed at once on a tick count moved
-// ahead.
+// waited out on the real clock where the case is about it, in Vorels-NIC.exe itself in seconds of
+// 100 ms, else passed at once on a tick count moved ahead.
 #include "main/DebugStream.h"
 #include "sim/TesterControl.h"
 #include "support/Environment.h"
@@ -56,6 +56,8 @@ constexpr uint32_t kNicMode = 0x80;
 
 // The real bound and the page's next second, with the shared patience on top.
 const DWORD kOfferWaitMs = DWORD(CUpgradeDialog::kNoProgressSeconds) * 1000 + kPatienceMs;
+// The bound's seconds in Vorels-NIC.exe itself, where the case is about the quit.
+constexpr int kProgramSecondMs = 100;
 
 // The program's trace lines, kept while it lives.
 class ProgramLogLines {
@@ -642,11 +644,12 @@ TEST_F(StalledDownloadTest, ALossReportedInsideUpgradesCallEndsTheDownloadAtOnce
 }
 
 // Vorels-NIC.exe itself, by the real mouse and keyboard alone: Browse's file dialog answered by
-// typing the image's path, Upgrade against the silent unit, the bound waited out on the real clock,
-// then Alt+F4 and Yes. The process ends, with both of the tester's ports out of NIC mode and the
-// unit taking nothing more.
+// typing the image's path, Upgrade against the silent unit, the bound waited out in its short
+// seconds, then Alt+F4 and Yes. The process ends, with both of the tester's ports out of NIC mode
+// and the unit taking nothing more.
 TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProgressAndTheProcess) {
     RealStartSeconds();
+    const support::ShortSeconds boundSeconds("BREVIX_UPGRADE_SECOND_MS", kProgramSecondMs);
     const std::wstring image = files_.Write(L"BREVIX-H_FPGA_V0102.pof", image_);
     ProgramRun program;
     ASSERT_TRUE(program.Started());
@@ -732,9 +735,10 @@ TEST_F(StalledDownloadTest, InTheProgramItselfAltF4AndYesEndADownloadWithoutProg
     ASSERT_TRUE(InNicMode(kStreamControlA));
     ASSERT_EQ(CountNamedThreads(kFpgaWorker, program.Id()), 1) << "the download's worker runs in the program";
 
-    // The bound, on the real clock: Cancel is offered.
-    EXPECT_TRUE(support::Eventually([&] { return ::IsWindowEnabled(cancel) && ::IsWindowVisible(cancel); },
-                                    std::chrono::milliseconds(kOfferWaitMs)));
+    // The bound: Cancel is offered.
+    EXPECT_TRUE(support::Eventually(
+        [&] { return ::IsWindowEnabled(cancel) && ::IsWindowVisible(cancel); },
+        std::chrono::milliseconds(DWORD(CUpgradeDialog::kNoProgressSeconds) * kProgramSecondMs + kPatienceMs)));
     const size_t copies = tester_->Usb()->ReceivedCount();
     HWND question = nullptr;
     for (int attempt = 0; attempt < 5 && question == nullptr; ++attempt) {
