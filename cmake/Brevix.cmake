@@ -88,7 +88,8 @@ function(brevix_add_gtest name)
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:own_desktop>
               $<TARGET_FILE:${name}> --gtest_color=no)
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-    # In a new build folder CTest knows no entry's time yet: those given a COST start first.
+    # Entries given a COST start before the others; CTest orders the rest by their last times, which
+    # a new build folder does not know yet.
     if(ARG_COST)
       set_tests_properties(${entry} PROPERTIES COST ${ARG_COST})
     endif()

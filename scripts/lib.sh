@@ -245,6 +245,23 @@ brevix_booted_prefix_start() {
 # system folder's libraries are shared as hard links, and no wineboot runs while the copies live:
 # Wine writes a registry file (and any file) with more than one link in place, so that servers
 # sharing one would overwrite each other's, and read each other's half-written.
+# The numbers of the CPUs this process may run on, space-separated (a set such as 4-7 does not start
+# at 0).
+brevix_allowed_cpus() {
+  local list range cpus=() c
+  list=$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)
+  for range in ${list//,/ }; do
+    for ((c = ${range%-*}; c <= ${range#*-}; c++)); do cpus+=("$c"); done
+  done
+  echo "${cpus[*]}"
+}
+
+# The CPU of pool prefix $1 when BREVIX_PIN_CPUS lists the CPUs to pin to.
+brevix_pool_cpu() {
+  local cpus=($BREVIX_PIN_CPUS)
+  echo "${cpus[$(($1 % ${#cpus[@]}))]}"
+}
+
 brevix_prefix_pool_start() {
   local count=$1 pool="$BREVIX_BUILD/wineprefix-pool" i system=drive_c/windows/system32
   wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
@@ -260,16 +277,21 @@ brevix_prefix_pool_start() {
   # microseconds to over a millisecond. On a busy one (a patience scale of 1.5 or more) nothing is
   # pinned: an entry kept to a CPU that another program keeps busy waits for that program's time
   # slice at every hand-off, and the scheduler does better by moving it.
-  if awk -v s="${BREVIX_PATIENCE_SCALE:-1}" 'BEGIN { exit !(s < 1.5) }'; then
-    export BREVIX_PIN_CPUS=1
-    log "each test entry keeps to the CPU of its prefix's wineserver"
-  else
-    export BREVIX_PIN_CPUS=0
+  # BREVIX_PIN_CPUS lists the CPUs this run may use (by number, as taskset takes them), or is empty.
+  export BREVIX_PIN_CPUS=""
+  if ! awk -v s="${BREVIX_PATIENCE_SCALE:-1}" 'BEGIN { exit !(s < 1.5) }'; then
     log "the machine is busy: test entries move between CPUs"
+  elif ! command -v taskset >/dev/null || ! taskset -c "$(brevix_allowed_cpus | cut -d' ' -f1)" true 2>/dev/null; then
+    log "taskset cannot pin here: test entries move between CPUs"
+  else
+    BREVIX_PIN_CPUS=$(brevix_allowed_cpus)
+    log "each test entry keeps to the CPU of its prefix's wineserver"
   fi
   for ((i = 0; i < count; i++)); do
     (export WINEPREFIX="$pool/$i" && brevix_wineserver_start_checked server &&
-      { [ "$BREVIX_PIN_CPUS" = 0 ] || taskset -a -p -c "$((i % $(nproc)))" "$BREVIX_WINESERVER_PID" >/dev/null; }) &
+      { [ -z "$BREVIX_PIN_CPUS" ] ||
+        taskset -a -p -c "$(brevix_pool_cpu "$i")" "$BREVIX_WINESERVER_PID" >/dev/null ||
+        log "wineserver $BREVIX_WINESERVER_PID of prefix $i stays unpinned"; }) &
   done
   for ((i = 0; i < count; i++)); do wait -n || die "a pool prefix did not start"; done
   brevix_wineserver_start_checked server

@@ -121,7 +121,10 @@ TEST_F(FpgaReadBackTest, AnEraseThatNeverEndsEndsTheDownloadWithNoPageProgrammed
     ExpectFailedOverTheOldImage(DownloadToItsEnd(PofImage(5000)), old);
     const auto messages = recorder_.OfType(0x0F00);
     ASSERT_EQ(messages.size(), 61u) << "the minute of erasing, then the failure";
-    EXPECT_GE(messages.back().at - messages[59].at, 25s) << "the erase had its 25 s past the minute";
+    // The library times the 25 s on its tick count, this on its own clock: a tick's grain apart.
+    const auto pastTheMinute = messages.back().at - messages[59].at;
+    EXPECT_GE(pastTheMinute, 25s - 50ms) << "the erase had its 25 s past the minute";
+    EXPECT_LE(pastTheMinute, 25s + support::kPatience) << "and no more";
     EXPECT_EQ(Heard(4), 60u);
 }
 

@@ -40,7 +40,7 @@ TEST(TickTest, AQuitDuringAPumpedWaitIsLeftForTheHostsLoop) {
 TEST(TickTest, ASecondIsShortOnlyForAWholeNumberOfMilliseconds) {
     const std::pair<const char*, uint32_t> cases[] = {{nullptr, 1000}, {"50", 50},   {"1", 1},       {"1000", 1000},
                                                       {"0", 1000},      {"1001", 1000}, {"-5", 1000}, {"abc", 1000},
-                                                      {"50ms", 1000},   {"", 1000}};
+                                                      {"50ms", 1000},   {"", 1000},     {" 50", 1000}, {"+50", 1000}};
     for (const auto& [text, ms] : cases) {
         SetEnvironmentVariableA("BREVIX_TEST_SECOND_MS", text);
         EXPECT_EQ(capi::SecondMs("BREVIX_TEST_SECOND_MS"), ms) << (text ? text : "unset");
