@@ -31,7 +31,9 @@ brevix_patience_scale() {
     s = byshare > byload ? byshare : byload
     if (s < 1.2) s = 1; if (s > 10) s = 10
     printf "%.1f", s }')
-  export BREVIX_PATIENCE_SCALE
+  # The share alone, for a choice that follows what runs now rather than the last minute's load.
+  BREVIX_BUSY_LOOP_SHARE=$(awk -v got=$((after - before)) -v cpus="$cpus" 'BEGIN { printf "%.2f", got / (cpus * 1000) }')
+  export BREVIX_PATIENCE_SCALE BREVIX_BUSY_LOOP_SHARE
   log "patience scale $BREVIX_PATIENCE_SCALE: busy loops got $((after - before)) ms of $((cpus * 1000)) ms of processor, load $load on $cpus CPUs"
 }
 
@@ -274,12 +276,14 @@ brevix_prefix_pool_start() {
   # On a quiet machine prefix n's wineserver runs on CPU n, as does the entry that CTest gives
   # prefix n (scripts/own-display): a test's every call into Wine is a hand-off between its threads
   # and its wineserver, and in this virtual machine a wake-up on another CPU costs from tens of
-  # microseconds to over a millisecond. On a busy one (a patience scale of 1.5 or more) nothing is
-  # pinned: an entry kept to a CPU that another program keeps busy waits for that program's time
-  # slice at every hand-off, and the scheduler does better by moving it.
+  # microseconds to over a millisecond. On a busy one (busy loops got less than nine tenths of the
+  # processors before the build, or a patience scale of 1.5 or more given) nothing is pinned: an
+  # entry kept to a CPU that another program keeps busy waits for that program's time slice at every
+  # hand-off, and the scheduler does better by moving it.
   # BREVIX_PIN_CPUS lists the CPUs this run may use (by number, as taskset takes them), or is empty.
   export BREVIX_PIN_CPUS=""
-  if ! awk -v s="${BREVIX_PATIENCE_SCALE:-1}" 'BEGIN { exit !(s < 1.5) }'; then
+  if ! awk -v share="${BREVIX_BUSY_LOOP_SHARE:-}" -v s="${BREVIX_PATIENCE_SCALE:-1}" \
+      'BEGIN { exit !(share != "" ? share >= 0.9 : s < 1.5) }'; then
     log "the machine is busy: test entries move between CPUs"
   elif ! command -v taskset >/dev/null || ! taskset -c "$(brevix_allowed_cpus | cut -d' ' -f1)" true 2>/dev/null; then
     log "taskset cannot pin here: test entries move between CPUs"
