@@ -18,7 +18,6 @@
 #include "WholeFile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <future>
 
 namespace capi {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -24,7 +23,6 @@ constexpr int kPageAttempts = 10;
 class FpgaReadBackTest : public DownloadTest {
 protected:
     void TearDown() override {
-        shortSeconds_.reset();
         chip_.Flash().IgnoreWriteEnables(false);
         DownloadTest::TearDown();
     }
@@ -69,7 +67,7 @@ protected:
         return stored;
     }
 
-    std::unique_ptr<support::ShortEraseSeconds> shortSeconds_ = std::make_unique<support::ShortEraseSeconds>();
+    const support::ShortEraseSeconds shortSeconds_;
 };
 
 // The part drops the page's first program: the read-back finds it erased, the page goes again, and
