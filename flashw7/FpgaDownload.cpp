@@ -2,6 +2,7 @@
 
 #include "Boxes.h"
 #include "FpgaImage.h"
+#include "RunSeconds.h"
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -147,8 +148,10 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     if (!flash.ReadPage(first, 0, kPageSize) ||
         !std::all_of(first, first + kPageSize, [](uint8_t b) { return b == 0xFF; }))
         return false;
+    // A test run may give these seconds fewer milliseconds (BREVIX_WIN7_SECOND_MS).
+    const uint32_t secondMs = hostio::SecondMs("BREVIX_WIN7_SECOND_MS");
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {
-        clock.WaitMs(1000);
+        clock.WaitMs(secondMs);
         progress.Send(kPhaseErasing, Share(second, kEraseWaitSeconds));
     }
 

@@ -11,6 +11,7 @@
 #include "WholeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,14 @@ constexpr DWORD kWorkerJoinMs = 5000;
 constexpr DWORD kAbortSliceMs = 50;
 // How often the unit is looked for while it takes an image after its last packet.
 constexpr DWORD kUnitLookMs = 1000;
+
+// The milliseconds of a download's second: 1000, unless a test run gives fewer
+// (BREVIX_USB_SECOND_MS, read as each download takes the channel). Every fixed time of a download
+// goes through `Ms`: the unit's periods, the spacing of the notices, the unit's own time after the
+// last packet and the pauses around it. The slices in which a terminate is looked for do not.
+std::atomic<uint32_t> downloadSecondMs{1000};
+
+DWORD Ms(DWORD realMs) { return std::max<DWORD>(DWORD(uint64_t(realMs) * downloadSecondMs / 1000), 1); }
 
 constexpr int kStatusFirmware = 0;
 constexpr int kStatusFpga = 1;
@@ -57,7 +66,7 @@ struct Plan {
     DWORD firstPeriodMs;
     DWORD periodMs;
 
-    AckWait WaitFor(size_t chunk) const { return {chunk == 0 ? firstPeriodMs : periodMs, true, 0, true}; }
+    AckWait WaitFor(size_t chunk) const { return {Ms(chunk == 0 ? firstPeriodMs : periodMs), true, 0, true}; }
 };
 
 constexpr Plan kFirmwarePlan = {kFirmwareChunk, kMessageFirmware, 4999, 4999};
@@ -101,9 +110,10 @@ bool WaitUnlessAborted(DWORD milliseconds) {
 // unplugged meanwhile has not written the image, and no transfer runs that could tell), and, for a
 // worker download, the loss of the tester it belongs to. `eachSecond` runs after each second in
 // which the unit was still there. False when the download failed.
-bool AwaitUnitsOwnTime(DWORD milliseconds, bool endsWithTester, const std::function<void()>& eachSecond = {}) {
-    for (DWORD waited = 0; waited < milliseconds; waited += kUnitLookMs) {
-        if (!WaitUnlessAborted(std::min(kUnitLookMs, milliseconds - waited))) return false;
+bool AwaitUnitsOwnTime(DWORD realMs, bool endsWithTester, const std::function<void()>& eachSecond = {}) {
+    const DWORD milliseconds = Ms(realMs), look = Ms(kUnitLookMs);
+    for (DWORD waited = 0; waited < milliseconds; waited += look) {
+        if (!WaitUnlessAborted(std::min(look, milliseconds - waited))) return false;
         if ((endsWithTester && DeviceLost()) || !UsbTesterDevice::Instance().OpenToUnitFound()) {
             Log("(API)USB unit lost while it took the image");
             return false;
@@ -217,7 +227,7 @@ bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data, Answer
     for (size_t i = 0; i < chunks; ++i) {
         // The unit erases before it takes the first chunk: the host hears that it still does.
         const auto erasing = [&] {
-            if (i != 0 || TicksSince(lastNotice) < 1001) return;
+            if (i != 0 || TicksSince(lastNotice) < Ms(1001)) return;
             lastNotice = GetTickCount();
             Notify(plan.message, kDownloadErasing, 0);
         };
@@ -225,7 +235,7 @@ bool SendWorkerChunks(const Plan& plan, const std::vector<uint8_t>& data, Answer
                               erasing))
             return false;
         percent = Percent(i + 1, chunks);
-        if (TicksSince(lastNotice) > kNoticePeriodMs) {
+        if (TicksSince(lastNotice) > Ms(kNoticePeriodMs)) {
             lastNotice = GetTickCount();
             Notify(plan.message, kDownloadProgress, percent);
         }
@@ -259,7 +269,7 @@ bool TransferFpga(const std::vector<uint8_t>& data, const std::function<void()>&
     Notify(kMessageFpga, kDownloadPassed, 100);
     // The host's side goes on at once (the pollers need nothing of this channel).
     if (ended) ended();
-    Sleep(1000);
+    Sleep(Ms(1000));
     return true;
 }
 
@@ -283,6 +293,7 @@ void EndWorker(bool closeChannel) {
 // the log clearing) has it.
 bool TakeBusy() {
     if (!ClaimUsbChannel()) return false;
+    downloadSecondMs = SecondMs("BREVIX_USB_SECOND_MS");
     // A terminate from here on ends this download, however its start goes on.
     UsbTesterDevice::Instance().BeginDownload();
     // The last worker has given the flag back; it ends right after.
@@ -352,14 +363,14 @@ void SynchronousDownload(const char* path, uint8_t code, int status, DWORD first
         const size_t chunks = ChunkCount(data->size());
         AnswerDebt debt;
         for (size_t i = 0; i < chunks; ++i) {
-            const AckWait wait = {i == 0 ? firstPeriodMs : periodMs, false, 0, false};
+            const AckWait wait = {Ms(i == 0 ? firstPeriodMs : periodMs), false, 0, false};
             if (!SendAcknowledged(ChunkPacket(code, i, *data), UsbWriteForm::Report, wait, debt)) return false;
             ReportToKorrinCallback(status, Percent(i + 1, chunks));
         }
         if (!SendEndPacket(code, debt)) return false;
         if (!AwaitUnitsOwnTime(endWaitMs, false)) return false;
         ReportToKorrinCallback(status, 100);
-        Sleep(1000);
+        Sleep(Ms(1000));
         return true;
     };
     // A transfer that throws (an allocation that failed) still gives the channel back, and fails.
@@ -382,12 +393,12 @@ bool TransferRavlo(const std::vector<uint8_t>& data) {
     };
     // The start packet wakes the unit's loader, which answers within 201 tries 50 ms apart; the
     // first chunk then goes again as chunk 0.
-    constexpr AckWait kLoaderWait = {201 * 50, false, 50, false};
+    const AckWait loaderWait = {Ms(201 * 50), false, Ms(50), false};
     AnswerDebt debt;
-    if (!SendAcknowledged(packet(0, 0), UsbWriteForm::Plain, kLoaderWait, debt)) return false;
-    Sleep(1000);
+    if (!SendAcknowledged(packet(0, 0), UsbWriteForm::Plain, loaderWait, debt)) return false;
+    Sleep(Ms(1000));
     for (size_t i = 0; i < chunks; ++i) {
-        const AckWait wait = {i == 0 ? DWORD(19999) : DWORD(9999), false, 0, false};
+        const AckWait wait = {Ms(i == 0 ? 19999 : 9999), false, 0, false};
         if (!SendAcknowledged(packet(i, i + 1 == chunks ? 0xFFFF : uint16_t(i)), UsbWriteForm::Plain, wait, debt))
             return false;
         ReportToKorrinCallback(kStatusRavlo, Percent(i + 1, chunks));
@@ -396,7 +407,7 @@ bool TransferRavlo(const std::vector<uint8_t>& data) {
     // download as a failure rather than a pass.
     if (!AwaitUnitsOwnTime(2000, false)) return false;
     ReportToKorrinCallback(kStatusRavlo, 100);
-    Sleep(1000);
+    Sleep(Ms(1000));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The two long runs of the channel: the firmware worker, whose unit checks the image for 35
 // seconds after the end packet, and the clearing of the unit's log (about 15 seconds).
 
+#include "support/Environment.h"
 #include "usb/DownloadBench.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@ namespace {
 // The firmware worker, whose unit checks the image for 35 seconds after the end packet.
 class UsbFirmwareWorkerTest : public UsbDownloadTest {};
 
+// The check's 35 seconds are short here: the firmware upgrade page's case waits them out.
 TEST_P(UsbFirmwareWorkerTest, FirmwareWorkerStoresTheDataAndChecksFor35Seconds) {
+    const support::ShortUsbSeconds usbSeconds;
     Bytes file = Pattern(512, 0);
     const Bytes data = Pattern(61, 77);
     file.insert(file.end(), data.begin(), data.end());

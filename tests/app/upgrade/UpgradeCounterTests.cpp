@@ -141,6 +141,7 @@ void StartDownload(CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
 }
 
 TEST_F(UpgradeDialogTest, AfterAUsbFpgaDownloadPassesCountersMoveAndACaptureBringsFramesAgain) {
+    const support::ShortUsbSeconds usbSeconds;
     sim::FullTester& tester = StartTester(3);
     const std::unique_ptr<sim::DemoTraffic> traffic = MovingRates(tester);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 1000);
@@ -298,6 +299,7 @@ TEST_F(UpgradeDialogTest, AFpgaDownloadRefusedForWantOfTheUsbUnitGivesTheCounter
 // image through the unit, as for a Brevix-H, and polls again after it; the page follows the
 // library's route, so the counter page says nothing of stopped counters, and they move.
 TEST_F(UpgradeDialogTest, AFpgaDownloadOfABrevixCfThroughItsUsbUnitLeavesTheCountersLive) {
+    const support::ShortUsbSeconds usbSeconds;
     const VistaStandIn vista;
     std::string error;
     auto link = support::OpenTesterLink(support::TestNetwork(), &error);
@@ -473,6 +475,9 @@ void DownloadWhileOperating(sim::FullTester& tester, CUpgradeDialog& panel, cons
 // meanwhile: Update on the counter page, pressed during it, leaves the refresh stopped; the download's
 // end (here a failure: the chip driver goes away) starts it again.
 TEST_F(UpgradeDialogTest, UpdatePressedDuringAWindows7DownloadLeavesTheRefreshStoppedUntilTheDownloadEnds) {
+    // The driver goes away during the 30 s after the erase, which the download sits out before it
+    // looks again.
+    const support::ShortWin7Seconds win7Seconds;
     sim::FullTester& tester = StartTester(1);
     ChooseFpgaImage(L"BREVIX-C_FPGA_V0102.pof", 20000);
     BoxAnswers boxes;

@@ -8,6 +8,7 @@
 
 #include "support/BoxWatcher.h"
 #include "support/CallbackRecorder.h"
+#include "support/Environment.h"
 #include "support/FpgaImageFile.h"
 #include "support/TesterLink.h"
 #include "support/Waiting.h"
@@ -62,6 +63,9 @@ protected:
 };
 
 TEST_F(UpgradeDeviceTest, SilentUnitHoldsAUsbFpgaDownloadAtItsFirstChunkUntilItAnswersAgain) {
+    // Chunk 0's 25 s period, and the period and a half that its unanswered first copy is then
+    // waited for, in seconds of 100 ms.
+    const support::ShortUsbSeconds usbSeconds;
     Play(3);
     ASSERT_EQ(control_->Execute("fail silent"), "ok: downloads fail: silent");
     const sim::Bytes file = support::PofImage(1000);

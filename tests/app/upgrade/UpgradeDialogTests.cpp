@@ -132,9 +132,10 @@ TEST_F(WrongImageTest, NeitherUpgradePageOfABrevixJSendsTheOtherKindsFile) {
 TEST_F(UpgradeDialogTest, TheOtherUpgradeItemLeavesARunningDownloadItsPage) {
     sim::FullTester& tester = StartTester(3);
     ChooseFpgaImage(L"BREVIX-H_FPGA_V0102.pof", 6000);
-    ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::SilentUnit));
     BoxAnswers boxes;
     RunConnected([&](CVorel_TAP_Test3Dlg& dialog, CUpgradeDialog& panel) {
+        // The unit falls silent once the program has read it at its start.
+        ASSERT_TRUE(sim::SetDownloadFault(tester, sim::DownloadFault::SilentUnit));
         ClickTreeItem(dialog, CVorel_TAP_Test3Dlg::kItemFpgaUpgrade);
         Click(panel, IDC_UPGRADE_BROWSE);
         Click(panel, IDC_UPGRADE_BUTTON);
