@@ -84,6 +84,9 @@ LPARAM Share(uint32_t done, uint32_t total) { return LPARAM(uint64_t(done) * kPr
 }  // namespace
 
 bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* windowTitle) {
+    // The seconds of the wait after the erase: a test run may give them fewer milliseconds
+    // (BREVIX_WIN7_SECOND_MS).
+    const uint32_t secondMs = hostio::SecondMs("BREVIX_WIN7_SECOND_MS");
     // Without a connection every one of the download's transactions would fail with its own box:
     // one box says it, and nothing is attempted.
     if (!flash.Transport().Connected()) {
@@ -148,8 +151,6 @@ bool DownloadFpgaImage(std::FILE* file, FlashCommands& flash, const wchar_t* win
     if (!flash.ReadPage(first, 0, kPageSize) ||
         !std::all_of(first, first + kPageSize, [](uint8_t b) { return b == 0xFF; }))
         return false;
-    // A test run may give these seconds fewer milliseconds (BREVIX_WIN7_SECOND_MS).
-    const uint32_t secondMs = hostio::SecondMs("BREVIX_WIN7_SECOND_MS");
     for (int second = 1; second <= kEraseWaitSeconds; ++second) {
         clock.WaitMs(secondMs);
         progress.Send(kPhaseErasing, Share(second, kEraseWaitSeconds));

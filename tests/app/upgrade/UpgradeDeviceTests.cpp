@@ -63,8 +63,8 @@ protected:
 };
 
 TEST_F(UpgradeDeviceTest, SilentUnitHoldsAUsbFpgaDownloadAtItsFirstChunkUntilItAnswersAgain) {
-    // Chunk 0's 25 s period, and the period and a half that its unanswered first copy is then
-    // waited for, in seconds of 100 ms.
+    // Chunk 0's 25 s period, and the answer its unanswered first copy is then waited for (the
+    // period beside the 25 s chunk 0 took), in seconds of 100 ms.
     const support::ShortUsbSeconds usbSeconds;
     Play(3);
     ASSERT_EQ(control_->Execute("fail silent"), "ok: downloads fail: silent");
