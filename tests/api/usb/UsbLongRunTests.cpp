@@ -30,12 +30,9 @@ TEST_P(UsbFirmwareWorkerTest, FirmwareWorkerStoresTheDataAndChecksFor35Seconds) 
     EXPECT_EQ(messages.front(), (Status{4, 0}));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), Status{3, 0}), 35);
     EXPECT_EQ(messages.back(), (Status{6, 100}));
-    // Each check notice ends one of the unit's seconds: the pass comes 35 of them after the end
-    // packet, so 34 after the first notice (a tick's grain below).
-    const std::vector<support::HostMessage> recorded = support::CallbackRecorder::Instance().OfType(0x0F01);
-    const auto firstCheck = std::find_if(recorded.begin(), recorded.end(), [](const support::HostMessage& m) {
-        return m.bytes[18] == 3;
-    });
+    // The pass comes 35 of the unit's seconds after the end packet: 34 after the first check notice.
+    const auto recorded = support::CallbackRecorder::Instance().OfType(0x0F01);
+    const auto firstCheck = std::find_if(recorded.begin(), recorded.end(), [](auto& m) { return m.bytes[18] == 3; });
     ASSERT_NE(firstCheck, recorded.end());
     EXPECT_GE(recorded.back().at - firstCheck->at, std::chrono::milliseconds(34 * 100 - 20));
 }

@@ -45,15 +45,13 @@ struct ShortStartSeconds : ShortSeconds {
     explicit ShortStartSeconds(int ms = 50) : ShortSeconds("BREVIX_START_SECOND_MS", ms) {}
 };
 
-// The device API's USB downloads' fixed times (BREVIX_USB_SECOND_MS, read as each download takes the
-// channel): the unit's periods, its own time after the last packet and the pauses around it, for a
-// case about something else.
+// The device API's USB downloads' periods, the unit's own time and the pauses around it
+// (BREVIX_USB_SECOND_MS, read as each download takes the channel).
 struct ShortUsbSeconds : ShortSeconds {
     explicit ShortUsbSeconds(int ms = 100) : ShortSeconds("BREVIX_USB_SECOND_MS", ms) {}
 };
 
-// The Windows 7 library's 30 seconds after the erase (BREVIX_WIN7_SECOND_MS, read as each download
-// begins), for a case about something else.
+// The Windows 7 library's 30 s after the erase (BREVIX_WIN7_SECOND_MS, read as each download begins).
 struct ShortWin7Seconds : ShortSeconds {
     explicit ShortWin7Seconds(int ms = 100) : ShortSeconds("BREVIX_WIN7_SECOND_MS", ms) {}
 };
