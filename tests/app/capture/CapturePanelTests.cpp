@@ -728,7 +728,9 @@ protected:
                 ASSERT_TRUE(support::gui::PumpUntil([&] { return engine.Running(0); }, kPatienceMs));
                 engine.ReceiveNumbered(0, 0, 16384, 64);
                 ClickControl(*panel.GetDlgItem(IDC_CAPTURE_STOP));
-                // The tester held the test's frames and the link partner's at the stop.
+                // The tester held the test's frames and the link partner's at the stop: once it has
+                // taken the stop (on a busy machine after the click returned), no frame adds to them.
+                ASSERT_TRUE(support::gui::PumpUntil([&] { return !engine.Running(0); }, kPatienceMs));
                 held_ = engine.Sent(0) + engine.Held(0);
                 cut(dialog, panel, control);
                 ASSERT_TRUE(support::gui::PumpUntil(
